@@ -1,0 +1,18 @@
+// The display's character set: every byte 0 to 255 has its own glyph, shown on
+// the host terminal as the Unicode character of the same picture.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace ninthwise {
+
+// The Unicode character showing the glyph of a cell byte (1 is a smiley,
+// 27 a left arrow, 128 C-cedilla, 0 and 255 a blank).
+char32_t glyph_of(std::uint8_t byte);
+
+// The cell byte whose glyph is this Unicode character, if there is one.
+// Plain ASCII maps to itself; typed text goes through here.
+std::optional<std::uint8_t> byte_of_glyph(char32_t character);
+
+}  // namespace ninthwise

@@ -1,0 +1,2 @@
+// Placeholder until the program's top is in place.
+int main() { return 0; }
