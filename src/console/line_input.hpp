@@ -1,0 +1,37 @@
+// Line input: the prompt, a typed line from the line editor, its items read
+// by the text-item and number rules, and "Redo from start" until it fits.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "console/keyboard.hpp"
+#include "console/screen.hpp"
+#include "console/text.hpp"
+#include "numbers/number.hpp"
+
+namespace ninthwise {
+
+enum class ItemKind { text, number };
+using ItemValue = std::variant<Text, Number>;
+
+class LineInput {
+ public:
+  LineInput(Screen& screen, KeySource& keys) : screen_(screen), keys_(keys) {}
+
+  // Returns one value per item, in list order, once a whole line fits.
+  std::vector<ItemValue> input_line(std::string_view prompt, bool omit_question_mark,
+                                    bool stay_on_line, std::span<const ItemKind> items);
+  // One text item, empty prompt: the name and the retry answer.
+  Text input_text();
+  // One Number item, empty prompt: the pick.
+  Number input_number();
+
+ private:
+  Screen& screen_;
+  KeySource& keys_;
+};
+
+}  // namespace ninthwise

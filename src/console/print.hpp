@@ -1,0 +1,41 @@
+// The print operations of the game: texts and Numbers as items, each with or
+// without a line end, to the console or to a selected file channel.
+#pragma once
+
+#include <string_view>
+
+#include "console/screen.hpp"
+#include "numbers/number.hpp"
+
+namespace ninthwise {
+
+// A destination that can take the console's place for one print statement
+// (a file channel). It applies its own fit rule and line end.
+class PrintChannel {
+ public:
+  virtual void print_item(std::string_view bytes, bool line_end) = 0;
+
+ protected:
+  ~PrintChannel() = default;
+};
+
+class Printer {
+ public:
+  explicit Printer(Screen& screen) : screen_(screen) {}
+
+  void print_text(std::string_view text, bool line_end);
+  void print_number(Number value, bool line_end);
+
+  // A channel selected here takes the prints until one ends with a line end;
+  // nullptr gives the console back.
+  void select_destination(PrintChannel* channel) { channel_ = channel; }
+  PrintChannel* destination() const { return channel_; }
+
+ private:
+  void print_item(std::string_view bytes, bool line_end);
+
+  Screen& screen_;
+  PrintChannel* channel_ = nullptr;
+};
+
+}  // namespace ninthwise

@@ -1,0 +1,84 @@
+// The text screen: the model of its cells and cursor, and the character
+// output through which every visible byte passes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "console/platform.hpp"
+
+namespace ninthwise {
+
+class Screen {
+ public:
+  // Takes the display's size and cursor from the platform. With the output
+  // redirected, put_char writes bytes to standard output instead of cells.
+  Screen(Platform& platform, bool output_redirected);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int window_top() const { return 1; }
+  int window_bottom() const { return height_ - 1; }
+  int cursor_row() const { return cursor_row_; }
+  // 1 to width + 1; width + 1 means a wrap is pending.
+  int cursor_column() const { return cursor_column_; }
+  bool output_redirected() const { return output_redirected_; }
+
+  // The byte in a cell of the model (rows and columns 1-based).
+  std::uint8_t cell(int row, int column) const;
+
+  // Character output: to the cells, or to standard output when redirected.
+  void put_char(std::uint8_t c);
+  void new_line();
+  // The column the fit rule asks for: the cursor's, or with the output
+  // redirected the count of bytes written since the last line end plus one.
+  int output_column() const;
+  // Before an item of this many bytes: a new line if it would run past the
+  // last column (never for an item starting in column 1 or an empty one).
+  void fit_item(std::size_t length);
+
+  // The display itself, whatever the output's destination: the line editor
+  // echoes here and moves the cursor directly.
+  void echo_char(std::uint8_t c);
+  void echo_new_line();
+  void set_cursor_position(int row, int column);
+  // Counts every scroll of the window, so that the line editor can follow
+  // its text when the echo scrolls it up.
+  unsigned long scroll_count() const { return scroll_count_; }
+
+  // Raw bytes to standard output (a typed line at Enter, when redirected).
+  void write_output(std::string_view bytes);
+
+  // The line end after a typed line: on the output, and on the display too
+  // when the output is redirected (that is where the line was echoed).
+  void input_line_end();
+
+  void clear_screen();
+  void sound_bell();
+  void show_cursor(CursorShape shape);
+  void hide_cursor();
+
+  // Hand everything written so far to the operating system.
+  void present() { platform_.present(); }
+
+ private:
+  void write_printable(std::uint8_t c);
+  void control_byte(std::uint8_t c);
+  void redirected_byte(std::uint8_t c);
+  void set_cell(int row, int column, std::uint8_t c);
+  void scroll_window();
+
+  Platform& platform_;
+  int width_;
+  int height_;
+  int cursor_row_;
+  int cursor_column_;
+  bool output_redirected_;
+  int redirected_column_ = 1;
+  bool cursor_visible_ = false;
+  unsigned long scroll_count_ = 0;
+  std::vector<std::uint8_t> cells_;
+};
+
+}  // namespace ninthwise

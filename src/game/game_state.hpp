@@ -1,0 +1,28 @@
+// The game's record: the score, the loaded high score, the player's name and
+// the fields of the turn being played.
+#pragma once
+
+#include "console/text.hpp"
+#include "numbers/number.hpp"
+
+namespace ninthwise {
+
+struct GameState {
+  Number score = 0;
+  Number record_score = 0;
+  Text record_holder;
+  Text player_name;
+  Text retry_answer;
+
+  // The turn being played.
+  Number a = 0;
+  Number b = 0;
+  Number sum = 0;
+  Number selector = 0;
+  Number decoy = 0;
+  Number target = 0;
+  Number choice = 0;
+  Number chosen = 0;
+};
+
+}  // namespace ninthwise

@@ -1,0 +1,36 @@
+// The whole program's state, created once at start and handed to its users,
+// and the program's top.
+#pragma once
+
+#include "console/keyboard.hpp"
+#include "console/line_input.hpp"
+#include "console/platform.hpp"
+#include "console/print.hpp"
+#include "console/screen.hpp"
+#include "errors/end_sequence.hpp"
+#include "files/channels.hpp"
+#include "game/game_state.hpp"
+#include "numbers/random.hpp"
+
+namespace ninthwise {
+
+struct Program {
+  explicit Program(Platform& host);
+
+  Platform& platform;
+  bool input_is_console;
+  bool output_is_console;
+  Screen screen;
+  Printer printer;
+  KeySource keys;
+  LineInput input;
+  RandomGenerator random;
+  ChannelTable channels;
+  EndSequence end;
+  GameState game;
+};
+
+// Runs the game from start to its end on this platform; says how to exit.
+ProgramExit run_program(Platform& platform);
+
+}  // namespace ninthwise

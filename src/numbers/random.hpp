@@ -1,0 +1,61 @@
+// The clock-seeded random-number generator, and the conversions, integer
+// arithmetic and comparison that the game's rules are built from.
+#pragma once
+
+#include <cstdint>
+
+#include "numbers/number.hpp"
+
+namespace ninthwise {
+
+// A 24-bit linear congruential generator. Each turn reseeds its upper two
+// bytes from the clock, so the low byte left by the previous draw also
+// decides the next problem.
+class RandomGenerator {
+ public:
+  static constexpr std::uint32_t start_state = 0x050000;
+
+  explicit RandomGenerator(std::uint32_t state = start_state) : state_(state & state_mask) {}
+
+  // Replaces bits 8 to 23 of the state by a 16-bit fold of the high half of
+  // the double's bit pattern; the low half of the pattern plays no part.
+  void seed_random(double x);
+
+  // Advances the state and returns it as a fraction of 2 to the 24th: exact,
+  // from 0 up to but not including 1.
+  Number next_random();
+
+  std::uint32_t state() const { return state_; }
+
+ private:
+  static constexpr std::uint32_t state_mask = 0xFFFFFF;
+  std::uint32_t state_;
+};
+
+enum class Comparison { less, equal, greater };
+
+// The largest whole number not above x, still floating.
+double whole_part(double x);
+
+// x to the nearest Long, a tie going to the even one. A value outside the
+// Long range, or not a number, is run-time error 6 (overflow).
+Long to_long(double x);
+
+// The low 32 bits of the product; wraps, never fails.
+Long long_multiply(Long x, Long y);
+
+// The quotient truncated toward zero. A zero divisor is run-time error 11;
+// the one quotient that does not fit (the smallest Long by -1) is error 6.
+Long long_divide(Long dividend, Long divisor);
+
+// dividend - divisor * quotient: 0 or of the dividend's sign. A zero divisor
+// is run-time error 11; the smallest Long by -1 leaves 0.
+Long long_remainder(Long dividend, Long divisor);
+
+bool long_equal(Long x, Long y);
+
+// Exact, without tolerance. A not-a-number is unordered: it is reported as
+// less, so that neither an equality test nor a greater-than test passes.
+Comparison compare_numbers(double x, double y);
+
+}  // namespace ninthwise

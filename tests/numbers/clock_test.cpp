@@ -1,0 +1,50 @@
+// Seconds since midnight from a clock set by the test.
+#include "numbers/clock.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ninthwise {
+namespace {
+
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(TimeOfDay time) : time_(time) {}
+  TimeOfDay time_of_day() override {
+    ++reads_;
+    return time_;
+  }
+  int reads() const { return reads_; }
+
+ private:
+  TimeOfDay time_;
+  int reads_ = 0;
+};
+
+TEST(ClockSeconds, ReducesTheExactQuotientToTheNearestNumber) {
+  struct Case {
+    TimeOfDay time;
+    Number expected;
+  };
+  const Case cases[] = {
+      {{12, 34, 56, 50}, 45296.5f},
+      {{23, 59, 59, 99}, 86399.9921875f},
+      {{0, 0, 0, 0}, 0.0f},
+      {{0, 0, 0, 1}, 0.01f},
+      {{0, 0, 1, 0}, 1.0f},
+      {{9, 6, 7, 33}, 32767.33f},
+      // From 32768 seconds on a Number keeps 1/256: 32768.01 is 2.56 steps
+      // above 32768 and goes to the nearest, 3 steps, not down to 2.
+      {{9, 6, 8, 1}, 32768.01171875f},
+      {{9, 6, 8, 2}, 32768.01953125f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.time.hours << ":" << c.time.minutes << ":"
+                                    << c.time.seconds << "." << c.time.hundredths);
+    FixedClock clock(c.time);
+    EXPECT_EQ(clock_seconds(clock), c.expected);
+    EXPECT_EQ(clock.reads(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace ninthwise
