@@ -15,8 +15,7 @@ TimeOfDay host_time_of_day() {
   if (localtime_r(&seconds, &local) == nullptr) return TimeOfDay{0, 0, 0, 0};
   // A leap second reads as 60; the time of day never goes past 59.
   const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  return TimeOfDay{local.tm_hour, local.tm_min, second,
-                   static_cast<int>(now.tv_nsec / 10'000'000)};
+  return TimeOfDay{local.tm_hour, local.tm_min, second, static_cast<int>(now.tv_nsec / 10'000'000)};
 }
 
 }  // namespace ninthwise

@@ -20,8 +20,7 @@ constexpr double state_range = 16777216.0;      // 2 to the 24th
 
 void RandomGenerator::seed_random(double x) {
   const std::uint64_t pattern = std::bit_cast<std::uint64_t>(x);
-  const std::uint32_t w =
-      static_cast<std::uint32_t>(((pattern >> 32) ^ (pattern >> 48)) & 0xFFFF);
+  const std::uint32_t w = static_cast<std::uint32_t>(((pattern >> 32) ^ (pattern >> 48)) & 0xFFFF);
   state_ = (state_ & 0xFF) | (w << 8);
 }
 

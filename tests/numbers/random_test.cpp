@@ -30,10 +30,18 @@ struct DrawCase {
 
 TEST(RandomGenerator, DrawsFollowTheKnownSequences) {
   const DrawCase cases[] = {
-      {"start state, no seed", RandomGenerator::start_state, -1, RandomGenerator::start_state,
-       {11837123, 8949370, 9722709}, {70, 53, 57}},
-      {"12:34:56.50 at the first turn", RandomGenerator::start_state, 45296.5, 6223360,
-       {16694467, 10630266, 6252885, 10548932}, {99, 63, 37, 62}},
+      {"start state, no seed",
+       RandomGenerator::start_state,
+       -1,
+       RandomGenerator::start_state,
+       {11837123, 8949370, 9722709},
+       {70, 53, 57}},
+      {"12:34:56.50 at the first turn",
+       RandomGenerator::start_state,
+       45296.5,
+       6223360,
+       {16694467, 10630266, 6252885, 10548932},
+       {99, 63, 37, 62}},
   };
   for (const DrawCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -45,7 +53,9 @@ TEST(RandomGenerator, DrawsFollowTheKnownSequences) {
       const Number value = generator.next_random();
       EXPECT_EQ(generator.state(), c.states[i]) << "draw " << i;
       EXPECT_EQ(value, static_cast<Number>(c.states[i] / 16777216.0)) << "draw " << i;
-      if (!c.wholes.empty()) EXPECT_EQ(draw_whole(copy), c.wholes[i]) << "draw " << i;
+      if (!c.wholes.empty()) {
+        EXPECT_EQ(draw_whole(copy), c.wholes[i]) << "draw " << i;
+      }
     }
   }
 }
@@ -150,10 +160,20 @@ TEST(Conversions, WholePartAndToLong) {
     Long nearest;
   };
   const Case cases[] = {
-      {2.5, 2, 2},       {3.5, 3, 4},      {-2.5, -3, -2},        {-0.5, -1, 0},
-      {-3.5, -4, -4},    {0.0, 0, 0},      {198.0, 198, 198},     {0.49999999999999994, 0, 0},
-      {1.5, 1, 2},       {-1.5, -2, -2},   {2.5000000001, 2, 3},  {99.99999, 99, 100},
-      {-0.25, -1, 0},    {1e9 + 0.5, 1e9, 1000000000},
+      {2.5, 2, 2},
+      {3.5, 3, 4},
+      {-2.5, -3, -2},
+      {-0.5, -1, 0},
+      {-3.5, -4, -4},
+      {0.0, 0, 0},
+      {198.0, 198, 198},
+      {0.49999999999999994, 0, 0},
+      {1.5, 1, 2},
+      {-1.5, -2, -2},
+      {2.5000000001, 2, 3},
+      {99.99999, 99, 100},
+      {-0.25, -1, 0},
+      {1e9 + 0.5, 1e9, 1000000000},
       {2147483647.0, 2147483647.0, 2147483647},
       {2147483647.4, 2147483647.0, 2147483647},
       {-2147483648.5, -2147483649.0, std::numeric_limits<Long>::min()},
@@ -175,7 +195,10 @@ int error_of(void (*call)()) {
 }
 
 TEST(Conversions, ToLongOutsideTheRangeIsOverflow) {
-  const double outside[] = {2147483647.5, 2147483648.0, -2147483648.50000048, 1e300,
+  const double outside[] = {2147483647.5,
+                            2147483648.0,
+                            -2147483648.50000048,
+                            1e300,
                             std::numeric_limits<double>::infinity(),
                             -std::numeric_limits<double>::infinity(),
                             std::numeric_limits<double>::quiet_NaN()};
@@ -196,24 +219,20 @@ TEST(LongOperations, Table) {
   struct Case {
     Long x, y, product, quotient, remainder;
   };
-  const Case cases[] = {
-      {7, 2, 14, 3, 1},
-      {-7, 2, -14, -3, -1},
-      {7, -2, -14, -3, 1},
-      {-7, -2, 14, 3, -1},
-      {189, 10, 1890, 18, 9},
-      {0, 10, 0, 0, 0},
-      {1, 2, 2, 0, 1},
-      {max, 2, -2, max / 2, 1},
-      {min, 2, 0, min / 2, 0},
-      {min, -1, min, 0, 0},  // the quotient is checked apart: it does not fit
-      {65536, 65536, 0, 1, 0},
-      {max, max, 1, 1, 0},
-  };
+  const Case cases[] =
+      {
+          {7, 2, 14, 3, 1},        {-7, 2, -14, -3, -1},     {7, -2, -14, -3, 1},
+          {-7, -2, 14, 3, -1},     {189, 10, 1890, 18, 9},   {0, 10, 0, 0, 0},
+          {1, 2, 2, 0, 1},         {max, 2, -2, max / 2, 1}, {min, 2, 0, min / 2, 0},
+          {min, -1, min, 0, 0},  // the quotient is checked apart: it does not fit
+          {65536, 65536, 0, 1, 0}, {max, max, 1, 1, 0},
+      };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " and " << c.y);
     EXPECT_EQ(long_multiply(c.x, c.y), c.product);
-    if (!(c.x == min && c.y == -1)) EXPECT_EQ(long_divide(c.x, c.y), c.quotient);
+    if (!(c.x == min && c.y == -1)) {
+      EXPECT_EQ(long_divide(c.x, c.y), c.quotient);
+    }
     EXPECT_EQ(long_remainder(c.x, c.y), c.remainder);
     EXPECT_TRUE(long_equal(c.x, c.x));
     EXPECT_EQ(long_equal(c.x, c.y), c.x == c.y);
