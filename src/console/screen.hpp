@@ -59,8 +59,9 @@ class Screen {
   void show_cursor(CursorShape shape);
   void hide_cursor();
 
-  // Hand everything written so far to the operating system.
-  void present() { platform_.present(); }
+  // Hand everything written so far to the operating system, with the
+  // display's cursor at the model's (column width while a wrap is pending).
+  void present();
 
  private:
   void write_printable(std::uint8_t c);
@@ -76,7 +77,6 @@ class Screen {
   int cursor_column_;
   bool output_redirected_;
   int redirected_column_ = 1;
-  bool cursor_visible_ = false;
   unsigned long scroll_count_ = 0;
   std::vector<std::uint8_t> cells_;
 };

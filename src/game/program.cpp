@@ -1,0 +1,42 @@
+// The program's state and its top.
+#include "game/program.hpp"
+
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "game/game_flow.hpp"
+
+namespace ninthwise {
+
+Program::Program(Platform& host)
+    : platform(host),
+      input_is_console(host.stream_is_console(StandardStream::input)),
+      output_is_console(host.stream_is_console(StandardStream::output)),
+      screen(host, !output_is_console),
+      printer(screen),
+      keys(host, !input_is_console),
+      input(screen, keys),
+      channels(printer),
+      end(host, screen, input_is_console, output_is_console) {
+  end.add_clean_up_step([this] { channels.cancel_selection(); });
+  end.add_closing_step([this] { channels.close_all_channels(); });
+}
+
+ProgramExit run_program(Platform& platform) {
+  std::unique_ptr<Program> program;
+  try {
+    program = std::make_unique<Program>(platform);
+  } catch (const std::bad_alloc&) {
+    // Not even the program's own records fit: the start-up report, no prompt.
+    for (const char c : std::string_view("\r\nOut of memory\r\n")) {
+      platform.direct_console_output(static_cast<std::uint8_t>(c));
+    }
+    platform.present();
+    platform.restore();
+    return ProgramExit{};
+  }
+  return program->end.run([&program] { run_game(*program); });
+}
+
+}  // namespace ninthwise
