@@ -1,0 +1,193 @@
+// The screen model: wrapping, the fit rule, scrolling, control bytes, clear,
+// and the byte stream of a redirected output.
+#include "console/screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/print.hpp"
+#include "support/test_console.hpp"
+
+namespace ninthwise {
+namespace {
+
+using testing::TestConsole;
+
+const std::string rules =
+    "You will see some ADD problems. If it equals to 9,19,29..., choose the right answer. Or "
+    "you should choose the WRONG answer.Enter the number and then ENTER to choose.";
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  TestConsole console;
+  Screen screen{console, false};
+  Printer out{screen};
+};
+
+TEST_F(ScreenTest, RulesTextWrapsAtTheRightEdgeInsideWords) {
+  out.print_text(rules, true);
+  EXPECT_EQ(console.row_text(1), rules.substr(0, 80));
+  EXPECT_EQ(console.row_text(2), rules.substr(80, 80));
+  EXPECT_EQ(console.row_text(3), "oose.");
+  EXPECT_EQ(screen.cursor_row(), 4);
+  EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+TEST_F(ScreenTest, NumbersAndTextsShareARowWithTheDisplayFormSpaces) {
+  out.print_text("Your score is", false);
+  out.print_number(5, true);
+  out.print_number(45, false);
+  out.print_text("+", false);
+  out.print_number(7, false);
+  out.print_text("=?", true);
+  EXPECT_EQ(console.screen_text(), "Your score is 5\n 45 + 7 =?\n");
+  EXPECT_EQ(console.cell(1, 16), ' ');
+  EXPECT_EQ(screen.cursor_row(), 3);
+}
+
+TEST_F(ScreenTest, FitRuleKeepsANumberWhole) {
+  struct Case {
+    int before;
+    int number_row;
+    int number_column;
+    int row_after_line_end;
+  };
+  for (const Case c : {Case{77, 1, 78, 2}, Case{78, 2, 1, 3}}) {
+    TestConsole display;
+    Screen s(display, false);
+    Printer p(s);
+    p.print_text(std::string(static_cast<std::size_t>(c.before), 'x'), false);
+    p.print_number(5, false);
+    EXPECT_EQ(display.cell(c.number_row, c.number_column + 1), '5') << c.before;
+    p.print_text({}, true);
+    EXPECT_EQ(s.cursor_row(), c.row_after_line_end) << c.before;
+    EXPECT_EQ(s.cursor_column(), 1);
+  }
+}
+
+TEST_F(ScreenTest, FullRowThenLineEndLeavesNoEmptyRow) {
+  out.print_text(std::string(80, 'a'), true);
+  out.print_text("b", true);
+  EXPECT_EQ(console.screen_text(), std::string(80, 'a') + "\nb\n");
+}
+
+TEST_F(ScreenTest, EmptyItemNeverStartsANewRow) {
+  out.print_text(std::string(80, 'a'), false);
+  EXPECT_EQ(screen.cursor_column(), 81);
+  out.print_text({}, false);
+  EXPECT_EQ(screen.cursor_row(), 1);
+  EXPECT_EQ(screen.cursor_column(), 81);
+  out.print_text({}, true);
+  EXPECT_EQ(screen.cursor_row(), 2);
+  EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+TEST_F(ScreenTest, LongItemAfterColumnOneStartsOnANewRow) {
+  out.print_text(std::string(9, '-'), false);
+  out.print_text(std::string(100, 'z'), false);
+  EXPECT_EQ(console.row_text(1), std::string(9, '-'));
+  EXPECT_EQ(console.row_text(2), std::string(80, 'z'));
+  EXPECT_EQ(console.row_text(3), std::string(20, 'z'));
+}
+
+TEST_F(ScreenTest, ScrollingMovesTheWindowAndNeverTheLastRow) {
+  console.write_cell(25, 1, '#');  // something the game never printed
+  for (int line = 1; line <= 24; ++line) out.print_text("line " + std::to_string(line), true);
+  EXPECT_EQ(console.row_text(1), "line 2");
+  EXPECT_EQ(console.row_text(23), "line 24");
+  EXPECT_EQ(console.row_text(24), "");
+  EXPECT_EQ(console.row_text(25), "#");
+  EXPECT_EQ(screen.cursor_row(), 24);
+  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(screen.scroll_count(), 1u);
+}
+
+TEST_F(ScreenTest, TitleRowHolderNameFitsUpToColumn80) {
+  for (const std::size_t length : {48u, 49u}) {
+    TestConsole display;
+    Screen s(display, false);
+    Printer p(s);
+    p.print_text("               Highscore:", false);
+    p.print_number(5, false);
+    p.print_text(" by ", false);
+    p.print_text(std::string(length, 'N'), true);
+    if (length == 48) {
+      EXPECT_EQ(display.row_text(1), "               Highscore: 5  by " + std::string(48, 'N'));
+    } else {
+      EXPECT_EQ(display.row_text(1), "               Highscore: 5  by");
+      EXPECT_EQ(display.row_text(2), std::string(49, 'N'));
+    }
+  }
+}
+
+TEST_F(ScreenTest, ControlBytesAct) {
+  out.print_text("\t", false);
+  EXPECT_EQ(screen.cursor_column(), 9);
+  out.print_text("a\r\nb\a", false);
+  EXPECT_EQ(console.row_text(1), "        a");
+  EXPECT_EQ(console.row_text(2), "");
+  EXPECT_EQ(console.row_text(3), "b");
+  EXPECT_EQ(screen.cursor_column(), 2);
+  EXPECT_EQ(console.bells(), 1);
+  // Bytes without an action show their own glyph.
+  out.print_text(std::string{'\x01', '\x1b', '\x80'}, false);
+  EXPECT_EQ(console.cell(3, 2), 1);
+  EXPECT_EQ(console.cell(3, 3), 27);
+  EXPECT_EQ(console.cell(3, 4), 128);
+}
+
+TEST_F(ScreenTest, TabInTheLastEightColumnsLeavesAWrapPending) {
+  out.print_text(std::string(75, '.') + "\t", false);
+  EXPECT_EQ(screen.cursor_row(), 1);
+  EXPECT_EQ(screen.cursor_column(), 81);
+}
+
+TEST_F(ScreenTest, CursorControlBytesStopAtTheWindowEdges) {
+  struct Case {
+    std::string bytes;
+    int row;
+    int column;
+  };
+  const Case cases[] = {
+      {"\x1d", 1, 1},                             // left at the top-left corner: stays
+      {"\x1e", 1, 1},                             // up on the top row: stays
+      {"\x1f\x1f", 3, 1},                         // down
+      {"\x1f\x1d", 1, 80},                        // left from column 1 goes up to column 80
+      {std::string(79, 'x') + "\x1c\x1c", 2, 2},  // right off the edge: next row
+      {std::string(80, 'x') + "\x1c", 2, 1},      // right from a pending wrap
+      {"abc\x0b", 1, 1},                          // home
+  };
+  for (const Case& c : cases) {
+    TestConsole display;
+    Screen s(display, false);
+    for (const char b : c.bytes) s.put_char(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(s.cursor_row(), c.row) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(s.cursor_column(), c.column) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST_F(ScreenTest, ClearBlanksEveryRowAndHomesTheCursor) {
+  console.write_cell(25, 80, 'x');
+  out.print_text("hello", true);
+  screen.put_char(12);
+  EXPECT_EQ(console.screen_text(), "");
+  EXPECT_EQ(screen.cursor_row(), 1);
+  EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+TEST(RedirectedScreen, WritesPlainBytesWithCrLfAndKeepsTheFitRule) {
+  TestConsole console(TestConsole::Setup{.output_is_console = false});
+  Screen screen(console, true);
+  Printer out(screen);
+  out.print_text("Hi\nthere", true);
+  out.print_text(std::string(78, 'x'), false);
+  out.print_number(5, true);
+  screen.clear_screen();
+  screen.sound_bell();
+  EXPECT_EQ(console.output(), "Hi\r\nthere\r\n" + std::string(78, 'x') + "\r\n 5 \r\n\a");
+  EXPECT_EQ(console.screen_text(), "");
+}
+
+}  // namespace
+}  // namespace ninthwise
