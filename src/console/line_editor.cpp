@@ -1,0 +1,367 @@
+// The line editor: its key table, the two modes, the batch of typed-ahead
+// characters and the echo that keeps the screen in step with the line.
+#include "console/line_editor.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "errors/run_time_error.hpp"
+
+namespace ninthwise {
+
+namespace {
+
+constexpr std::size_t longest_line = 255;
+// Typed-ahead characters are echoed this many at a time, so that a fast
+// typist or a redirected input costs one rewrite of the screen per batch.
+constexpr std::size_t batch_size = 16;
+constexpr std::size_t tab_stop = 8;
+constexpr std::uint8_t blank = ' ';
+
+bool is_word_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+LineEditor::Action LineEditor::action_of(KeyEvent key) {
+  // The character codes below 32, each the control key of the same letter.
+  static constexpr std::array<Action, 32> control_actions = {
+      Action::ignore,               // 0: never a character key
+      Action::character,            // Ctrl-A
+      Action::word_left,            // Ctrl-B
+      Action::break_key,            // Ctrl-C
+      Action::character,            // Ctrl-D
+      Action::erase_to_end,         // Ctrl-E
+      Action::word_right,           // Ctrl-F
+      Action::bell,                 // Ctrl-G
+      Action::backspace,            // Ctrl-H, Backspace
+      Action::tab,                  // Ctrl-I, Tab
+      Action::ignore_leave_insert,  // Ctrl-J, Ctrl-Enter
+      Action::line_start,           // Ctrl-K
+      Action::bell,                 // Ctrl-L
+      Action::enter,                // Ctrl-M, Enter
+      Action::line_end,             // Ctrl-N
+      Action::character,            // Ctrl-O
+      Action::character,            // Ctrl-P
+      Action::character,            // Ctrl-Q
+      Action::switch_mode,          // Ctrl-R
+      Action::character,            // Ctrl-S
+      Action::ignore,               // Ctrl-T
+      Action::erase_line,           // Ctrl-U
+      Action::character,            // Ctrl-V
+      Action::character,            // Ctrl-W
+      Action::character,            // Ctrl-X
+      Action::character,            // Ctrl-Y
+      Action::character,            // Ctrl-Z
+      Action::erase_line,           // Esc
+      Action::right,                // Ctrl-backslash
+      Action::left,                 // Ctrl-]
+      Action::bell,                 // Ctrl-^
+      Action::bell,                 // Ctrl-_
+  };
+
+  // The extended keys by scan code. A code the keyboard source does not
+  // recognise never arrives; should one come all the same, it does nothing.
+  static constexpr std::array<Action, 256> extended_actions = [] {
+    std::array<Action, 256> table{};
+    table.fill(Action::ignore);
+    const auto mark = [&table](int first, int last, Action action) {
+      for (int scan = first; scan <= last; ++scan) table[static_cast<std::size_t>(scan)] = action;
+    };
+    mark(3, 3, Action::bell);      // Ctrl-2
+    mark(15, 15, Action::bell);    // Shift-Tab
+    mark(16, 25, Action::bell);    // Alt-Q to Alt-P
+    mark(30, 38, Action::bell);    // Alt-A to Alt-L
+    mark(44, 50, Action::bell);    // Alt-Z to Alt-M
+    mark(59, 68, Action::ignore);  // F1 to F10
+    mark(71, 71, Action::line_start);
+    mark(72, 73, Action::bell);  // Up, PgUp
+    mark(75, 75, Action::left);
+    mark(77, 77, Action::right);
+    mark(79, 79, Action::line_end);
+    mark(80, 81, Action::bell);  // Down, PgDn
+    mark(82, 82, Action::switch_mode);
+    mark(83, 83, Action::erase_under);
+    mark(84, 113, Action::bell);   // Shift-, Ctrl- and Alt-F1 to F10
+    mark(114, 114, Action::bell);  // Ctrl-PrtSc
+    mark(115, 115, Action::word_left);
+    mark(116, 116, Action::word_right);
+    mark(117, 117, Action::erase_to_end);
+    mark(118, 119, Action::bell);    // Ctrl-PgDn, Ctrl-Home
+    mark(120, 131, Action::bell);    // Alt with the digit row
+    mark(132, 132, Action::bell);    // Ctrl-PgUp
+    mark(133, 134, Action::ignore);  // F11, F12
+    mark(135, 140, Action::bell);    // Shift-, Ctrl- and Alt-F11, F12
+    return table;
+  }();
+
+  switch (key.kind) {
+    case KeyEvent::Kind::ctrl_break:
+      return Action::break_key;
+    case KeyEvent::Kind::extended:
+      return extended_actions[key.code];
+    case KeyEvent::Kind::character:
+      break;
+  }
+  return key.code < control_actions.size() ? control_actions[key.code] : Action::character;
+}
+
+// The keys that end insert mode before they act.
+bool LineEditor::leaves_insert_mode(Action action) {
+  switch (action) {
+    case Action::enter:
+    case Action::erase_line:
+    case Action::erase_to_end:
+    case Action::line_start:
+    case Action::line_end:
+    case Action::left:
+    case Action::right:
+    case Action::word_left:
+    case Action::word_right:
+    case Action::ignore_leave_insert:
+    case Action::break_key:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Text LineEditor::edit_line() {
+  start_line();
+  for (;;) {
+    // Typed-ahead keys gather in the batch; it is echoed once the typist
+    // pauses. A redirected input never pauses, so it is echoed batch by batch.
+    if (!keys_.input_redirected() && !keys_.key_waiting()) place_batch();
+    if (echo_) {
+      screen_.show_cursor(insert_mode_ ? CursorShape::half_block : CursorShape::underline);
+    }
+    const std::optional<KeyEvent> key = keys_.read_key();
+    if (echo_) screen_.hide_cursor();
+    if (!key) stop_at_end_of_input();
+
+    const Action action = action_of(*key);
+    if (action == Action::character) {
+      if (batch_.size() == batch_size) place_batch();
+      batch_.push_back(static_cast<char>(key->code));
+      continue;
+    }
+    place_batch();
+    if (leaves_insert_mode(action)) insert_mode_ = false;
+    if (action == Action::enter) return finish();
+    perform(action);
+  }
+}
+
+void LineEditor::start_line() {
+  line_.clear();
+  cursor_ = 0;
+  insert_mode_ = false;
+  batch_.clear();
+  echo_ = !(screen_.output_redirected() && keys_.input_redirected());
+  scrolls_seen_ = screen_.scroll_count();
+  if (echo_ && screen_.cursor_column() > screen_.width()) {
+    // A pending wrap: the line begins on the next row, so the cursor is
+    // shown there from the start (making that row first if need be).
+    screen_.echo_char(blank);
+    screen_.set_cursor_position(screen_.cursor_row(), 1);
+    scrolls_seen_ = screen_.scroll_count();
+  }
+  start_row_ = screen_.cursor_row();
+  start_column_ = std::min(screen_.cursor_column(), screen_.width());
+}
+
+void LineEditor::perform(Action action) {
+  switch (action) {
+    case Action::backspace:
+      if (cursor_ > 0) {
+        --cursor_;
+        erase(cursor_, 1);
+      } else if (!line_.empty()) {
+        erase(0, 1);
+      }
+      break;
+    case Action::erase_under:
+      if (cursor_ < line_.size()) erase(cursor_, 1);
+      break;
+    case Action::tab:
+      place(Text(tab_stop - cursor_ % tab_stop, static_cast<char>(blank)));
+      break;
+    case Action::switch_mode:
+      insert_mode_ = !insert_mode_;
+      break;
+    case Action::erase_line:
+      cursor_ = 0;
+      erase(0, line_.size());
+      break;
+    case Action::erase_to_end:
+      erase(cursor_, line_.size() - cursor_);
+      break;
+    case Action::line_start:
+      move_cursor(0);
+      break;
+    case Action::line_end:
+      move_cursor(line_.size());
+      break;
+    case Action::left:
+      if (cursor_ > 0) move_cursor(cursor_ - 1);
+      break;
+    case Action::right:
+      if (cursor_ < line_.size()) {
+        move_cursor(cursor_ + 1);
+      } else {
+        batch_.push_back(static_cast<char>(blank));
+      }
+      break;
+    case Action::word_left: {
+      std::size_t index = cursor_;
+      while (index > 0 && !is_word_character(line_[index - 1])) --index;
+      while (index > 0 && is_word_character(line_[index - 1])) --index;
+      move_cursor(index);
+      break;
+    }
+    case Action::word_right: {
+      std::size_t index = cursor_;
+      while (index < line_.size() && is_word_character(line_[index])) ++index;
+      while (index < line_.size() && !is_word_character(line_[index])) ++index;
+      move_cursor(index);
+      break;
+    }
+    case Action::break_key:
+      stop_for_break();
+    case Action::bell:
+      screen_.sound_bell();
+      break;
+    case Action::character:
+    case Action::enter:
+    case Action::ignore_leave_insert:
+    case Action::ignore:
+      break;
+  }
+}
+
+Text LineEditor::finish() {
+  // The echo is already complete and the cursor stands where Enter was
+  // pressed, which is where the output goes on.
+  if (screen_.output_redirected()) screen_.write_output(line_);
+  screen_.present();
+  return std::move(line_);
+}
+
+void LineEditor::stop_for_break() {
+  move_cursor(line_.size());
+  screen_.present();
+  stop_on_break();
+}
+
+void LineEditor::stop_at_end_of_input() {
+  place_batch();
+  move_cursor(line_.size());
+  screen_.present();
+  raise_error(input_past_end);
+}
+
+void LineEditor::place_batch() {
+  if (batch_.empty()) return;
+  const Text batch = std::move(batch_);
+  batch_.clear();
+  place(batch);
+}
+
+void LineEditor::place(std::string_view characters) {
+  const std::size_t new_length = insert_mode_ ? line_.size() + characters.size()
+                                              : std::max(line_.size(), cursor_ + characters.size());
+  if (new_length > longest_line) {
+    screen_.sound_bell();
+    return;
+  }
+  const std::size_t old_length = line_.size();
+  if (insert_mode_) {
+    line_.insert(cursor_, characters);
+  } else {
+    line_.replace(cursor_, std::min(characters.size(), line_.size() - cursor_), characters);
+  }
+  const std::size_t from = cursor_;
+  cursor_ += characters.size();
+  redraw(from, old_length);
+}
+
+void LineEditor::erase(std::size_t from, std::size_t count) {
+  if (count == 0) return;
+  const std::size_t old_length = line_.size();
+  line_.erase(from, count);
+  redraw(from, old_length);
+}
+
+void LineEditor::move_cursor(std::size_t index) {
+  cursor_ = index;
+  show_cursor_position();
+}
+
+// Rewrites the screen from the first changed position to the end of the
+// text, blanks what a shorter text no longer covers, and puts the cursor on
+// its index. Positions that have scrolled off the top of the window are gone
+// for good and are skipped.
+void LineEditor::redraw(std::size_t from, std::size_t old_length) {
+  if (!echo_) return;
+  follow_scrolls();
+  const std::size_t end = std::max(line_.size(), old_length);
+  const int width = screen_.width();
+  const int rows_above = screen_.window_top() - start_row_;
+  if (rows_above > 0) {
+    const std::size_t first_visible =
+        static_cast<std::size_t>(rows_above * width - (start_column_ - 1));
+    from = std::max(from, first_visible);
+  }
+  if (from < end) {
+    if (column_of(from) == 1 && from > 0 && row_of(from - 1) >= screen_.window_top()) {
+      // The wrap left pending by the character before makes the next row,
+      // scrolling the window when it is at the bottom.
+      screen_.set_cursor_position(row_of(from - 1), width + 1);
+    } else {
+      screen_.set_cursor_position(row_of(from), column_of(from));
+    }
+    for (std::size_t index = from; index < end; ++index) {
+      screen_.echo_char(index < line_.size() ? static_cast<std::uint8_t>(line_[index]) : blank);
+    }
+  }
+  show_cursor_position();
+}
+
+// The cursor on the position of its index. Just after a text that ends in
+// the last column of the window's bottom row, that position lies below the
+// window: a blank is written there, which scrolls the window up by a row.
+void LineEditor::show_cursor_position() {
+  if (!echo_) return;
+  follow_scrolls();
+  const int row = row_of(cursor_);
+  if (row < screen_.window_top()) {
+    screen_.set_cursor_position(screen_.window_top(), 1);
+  } else if (row > screen_.window_bottom()) {
+    screen_.set_cursor_position(screen_.window_bottom(), screen_.width() + 1);
+    screen_.echo_char(blank);
+    screen_.set_cursor_position(screen_.cursor_row(), 1);
+    follow_scrolls();
+  } else {
+    screen_.set_cursor_position(row, column_of(cursor_));
+  }
+}
+
+// Every scroll of the window moves the text's start up one row.
+void LineEditor::follow_scrolls() {
+  const unsigned long scrolls = screen_.scroll_count();
+  start_row_ -= static_cast<int>(scrolls - scrolls_seen_);
+  scrolls_seen_ = scrolls;
+}
+
+int LineEditor::row_of(std::size_t index) const {
+  const std::size_t offset = static_cast<std::size_t>(start_column_ - 1) + index;
+  return start_row_ + static_cast<int>(offset / static_cast<std::size_t>(screen_.width()));
+}
+
+int LineEditor::column_of(std::size_t index) const {
+  const std::size_t offset = static_cast<std::size_t>(start_column_ - 1) + index;
+  return static_cast<int>(offset % static_cast<std::size_t>(screen_.width())) + 1;
+}
+
+}  // namespace ninthwise
