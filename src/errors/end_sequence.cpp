@@ -61,6 +61,7 @@ ProgramExit EndSequence::run(const std::function<void()>& body) {
   }
   terminate_program();
   platform_.set_break_checking(break_checking);
+  screen_.present();
   platform_.restore();
   return ProgramExit{0, signal_};
 }

@@ -1,0 +1,205 @@
+// Whole games in-process, from the title to the end, on the test double.
+#include "game/game_flow.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/test_console.hpp"
+
+namespace ninthwise {
+namespace {
+
+using testing::TestConsole;
+namespace fs = std::filesystem;
+
+// Each game plays in a directory of its own, holding the record file given.
+class GameFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "ninthwise-game-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(directory_);
+  }
+  void write_record(std::string_view bytes) {
+    std::ofstream("data.nxr", std::ios::binary) << bytes;
+  }
+  std::string record() {
+    std::ifstream file("data.nxr", std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+
+  fs::path directory_;
+  fs::path previous_;
+};
+
+const char* const opening =
+    "       ========Ninthwise v1.2========\n"
+    "                     A game of ninth sums\n"
+    "\n"
+    "               Highscore: 5  by Bob\n"
+    "\n"
+    "Press any key to start...\n"
+    "What's your name please?\n"
+    "? Ann\n"
+    "OK, Ann,the rule is very easy.\n"
+    "\n"
+    "You will see some ADD problems. If it equals to 9,19,29..., choose the right ans\n"
+    "wer. Or you should choose the WRONG answer.Enter the number and then ENTER to ch\n"
+    "oose.\n"
+    "\n"
+    "Ready?(Press anykey.)\n"
+    "\n"
+    "GO!\n"
+    "\n";
+
+TEST_F(GameFlowTest, AWholeGameFromTheTitleToTheEnd) {
+  write_record("Bob\r\n 5 \r\n");
+  TestConsole console(TestConsole::Setup{.height = 60});
+  console.set_time({12, 34, 56, 50});
+  console.press({0, 59});  // F1 ends the wait at the title like any key
+  console.type("Ann\r");
+  console.type(" ");
+  console.type("2\r3\r1\r");
+  console.type("n\r");
+  const ProgramExit exit = run_program(console);
+  EXPECT_EQ(console.screen_text(), std::string(opening) +
+                                       " 99 + 63 =?\n"
+                                       "1= 162  2= 62\n"
+                                       "? 2\n"
+                                       "Yeah!\n"
+                                       " 90 + 44 =?\n"
+                                       "1= 134  2= 22\n"
+                                       "? 3\n"
+                                       "Have you mother told you to follow the rule?\n"
+                                       " 85 + 95 =?\n"
+                                       "1= 180  2= 34\n"
+                                       "? 1\n"
+                                       "You Lose!\n"
+                                       "Your score is 1\n"
+                                       "\n"
+                                       "Retry?(Y to retry, other keys to exit.)\n"
+                                       "? n\n");
+  EXPECT_EQ(console.cursor_row(), 35);  // the row after the last line
+  EXPECT_EQ(console.cursor_column(), 1);
+  EXPECT_EQ(console.bells(), 2);
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_TRUE(console.restored());
+  EXPECT_FALSE(console.waited_after_flush());
+  EXPECT_EQ(record(), "Bob\r\n 5 \r\n");  // 1 does not beat 5
+}
+
+TEST_F(GameFlowTest, RetryStartsANewGameAtZeroRightUnderTheAnswer) {
+  write_record("Bob\r\n 5 \r\n");
+  TestConsole console(TestConsole::Setup{.height = 60});
+  console.set_time({12, 34, 56, 50});
+  console.type("x\r ");    // key, empty name, key
+  console.type("2\r1\r");  // a win, then a loss: score 1
+  console.type("y\r");     // retry
+  console.type("1\r");     // lost at once: score 0
+  console.type("Yes\r");   // only Y and y retry
+  const ProgramExit exit = run_program(console);
+  const std::string screen = console.screen_text();
+  EXPECT_NE(screen.find("OK, Noname,the rule is very easy.\n"), std::string::npos);
+  EXPECT_NE(screen.find("Retry?(Y to retry, other keys to exit.)\n? y\n 85 + 95 =?\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("Your score is 1\n"), std::string::npos);
+  EXPECT_NE(screen.find("Your score is 0\n\nRetry?(Y to retry, other keys to exit.)\n? Yes\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(exit.status, 0);
+}
+
+TEST_F(GameFlowTest, AMissingRecordFileEndsWithTheReportOnTheClearedScreen) {
+  TestConsole console;
+  console.type("xyz");
+  const ProgramExit exit = run_program(console);
+  const std::string screen = console.screen_text();
+  EXPECT_EQ(screen.substr(0, 40), "\nFile not found in module NIVO     at ad");
+  EXPECT_EQ(console.row_text(4), "Hit any key to return to system");
+  EXPECT_TRUE(console.waited_after_flush());
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_FALSE(fs::exists("data.nxr"));
+}
+
+TEST_F(GameFlowTest, ARedirectedGameIsAPlainTranscript) {
+  write_record("Noname\r\n 0 \r\n");
+  TestConsole console(TestConsole::Setup{.input_is_console = false, .output_is_console = false});
+  console.set_time({12, 34, 56, 50});
+  // Carriage returns end the lines; a line feed would be the next key.
+  console.feed_input(
+      "k"
+      "Ann\r"
+      "k"
+      "2\r"
+      "1\r"
+      "n\r");
+  const ProgramExit exit = run_program(console);
+  EXPECT_EQ(console.output(),
+            "       ========Ninthwise v1.2========\r\n"
+            "                     A game of ninth sums\r\n"
+            "\r\n"
+            "               Highscore: 0  by Noname\r\n"
+            "\r\n"
+            "Press any key to start...\r\n"
+            "What's your name please?\r\n"
+            "? Ann\r\n"
+            "OK, Ann,the rule is very easy.\r\n"
+            "\r\n"
+            "You will see some ADD problems. If it equals to 9,19,29..., choose the right "
+            "answer. Or you should choose the WRONG answer.Enter the number and then ENTER to "
+            "choose.\r\n"
+            "\r\n"
+            "Ready?(Press anykey.)\r\n"
+            "\a\r\n"
+            "GO!\r\n"
+            "\r\n"
+            " 99 + 63 =?\r\n"
+            "1= 162  2= 62 \r\n"
+            "? 2\r\n"
+            "Yeah!\r\n"
+            " 90 + 44 =?\r\n"
+            "1= 134  2= 22 \r\n"
+            "? 1\r\n"
+            "You Lose!\r\n"
+            "\a"
+            "Your score is 1 \r\n"
+            "\r\n"
+            "Retry?(Y to retry, other keys to exit.)\r\n"
+            "? n\r\n");
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_EQ(record(), "Ann\r\n 1 \r\n");
+}
+
+TEST_F(GameFlowTest, RedirectedInputEndingInsideALineIsAFatalError) {
+  write_record("Noname\r\n 0 \r\n");
+  TestConsole console(TestConsole::Setup{.input_is_console = false, .output_is_console = false});
+  console.feed_input("kAn");
+  run_program(console);
+  const std::string& out = console.output();
+  EXPECT_NE(out.find("? \r\nInput past end of file in module NIVO     at address "),
+            std::string::npos)
+      << out;
+}
+
+TEST_F(GameFlowTest, RedirectedInputEndingAtAKeyWaitIsTheNormalEnd) {
+  write_record("Noname\r\n 0 \r\n");
+  TestConsole console(TestConsole::Setup{.input_is_console = false, .output_is_console = false});
+  const ProgramExit exit = run_program(console);
+  EXPECT_EQ(console.output().substr(console.output().size() - 27), "Press any key to start...\r\n");
+  EXPECT_EQ(exit.status, 0);
+}
+
+}  // namespace
+}  // namespace ninthwise
