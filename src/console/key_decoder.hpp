@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,14 @@ class KeyDecoder {
   bool pending() const { return !held_.empty(); }
 
  private:
+  // No sequence this decoder knows comes near this length; a longer one is
+  // dropped anyway, so its middle need not be kept.
+  static constexpr std::size_t max_held = 32;
+
+  // Turns the held bytes into keys as far as they go; once expired, nothing
+  // more is coming and every byte held is resolved.
+  void resolve(bool expired, std::vector<BiosKey>& keys);
+
   std::string held_;  // bytes of the unfinished sequence, if any
 };
 
