@@ -1,19 +1,70 @@
-// Numbered sequential channels onto text files.
+// The channel table: numbered sequential channels onto text files, the one
+// selection that the current read or write statement uses, and the channel
+// that replaces a file whole.
 #pragma once
 
+#include <array>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
 #include "console/print.hpp"
+#include "console/text.hpp"
+#include "files/file_channel.hpp"
+#include "numbers/number.hpp"
 
 namespace ninthwise {
 
 class ChannelTable {
  public:
   explicit ChannelTable(Printer& printer) : printer_(printer) {}
+  ~ChannelTable();
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
 
-  void cancel_selection() { printer_.select_destination(nullptr); }
-  void close_all_channels() {}
+  // A record length, when given, replaces the 512 bytes of the buffer.
+  void open_channel(std::string_view name, Long number, ChannelMode mode,
+                    std::optional<Long> record_length = std::nullopt);
+  // Closes the listed channels in order, skipping numbers not open; an empty
+  // list closes every channel.
+  void close_channels(std::span<const Long> numbers);
+  void close_channels(std::initializer_list<Long> numbers) {
+    close_channels(std::span<const Long>(numbers.begin(), numbers.size()));
+  }
+  void close_all_channels();
+
+  void select_read_channel(Long number);
+  Text read_text_field();
+  Number read_number_field();
+  void end_channel_read();
+
+  // The channel becomes the printer's destination until a line end.
+  void select_write_channel(Long number);
+  // Reading and printing serve the console again.
+  void cancel_selection();
+
+  // A channel in writing mode onto a new file beside the named one, which it
+  // replaces whole at commit_replacement. Closed any other way, it leaves the
+  // named file as it was.
+  void open_replacement(std::string_view name, Long number);
+  void commit_replacement(Long number);
+
+  bool is_open(Long number);
 
  private:
+  // The open channel of that number, or nullptr.
+  FileChannel* find(Long number);
+  void check_new_number(Long number);
+  void check_not_open_for_writing(const Text& full_name);
+  // Takes the channel out of the table and out of any selection.
+  std::unique_ptr<FileChannel> detach(Long number);
+  ByteReader& selected_reader();
+
   Printer& printer_;
+  std::array<std::unique_ptr<FileChannel>, 256> channels_;
+  FileChannel* read_selection_ = nullptr;
 };
 
 }  // namespace ninthwise

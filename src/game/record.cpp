@@ -1,13 +1,101 @@
-// The record file. Until the file channels are in, a fresh record.
+// The record file: read at start-up, replaced whole when a game beats it.
 #include "game/record.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "errors/run_time_error.hpp"
+#include "files/byte_reader.hpp"
+#include "files/field_reader.hpp"
 
 namespace ninthwise {
 
-void load_record(GameState& game, ChannelTable&) {
-  assign_text(game.record_holder, "Noname");
-  game.record_score = 0;
+namespace {
+
+constexpr std::string_view record_file_name = "data.nxr";
+
+// The fixed file numbers of the record.
+constexpr Long loading_channel = 1;
+constexpr Long replacing_channel = 3;
+
+// A score line that any name line must leave readable after it.
+constexpr std::string_view sample_score_line = " 7 \r\n";
+constexpr Number sample_score = 7;
+
+// Whether a record whose first line is this reads back as the name and the
+// sample score, by the very readers that load the record.
+bool reads_back(const Text& line, const Text& name) {
+  const Text record = line + "\r\n" + Text(sample_score_line);
+  TextBlockSource source(record);
+  char buffer[channel_buffer_size];
+  ByteReader bytes(source, buffer);
+  try {
+    const Text holder = read_text_field(bytes);
+    return texts_equal(holder, name) && read_number_field(bytes) == sample_score;
+  } catch (const RunTimeError&) {
+    return false;
+  }
 }
 
-void update_record(GameState&, ChannelTable&, Printer&) {}
+Text quoted(const Text& name) { return '"' + name + '"'; }
+
+// Byte 26 would end the file's data and byte 0 is never read: both go.
+Text without_unreadable_bytes(const Text& name) {
+  Text kept;
+  std::copy_if(name.begin(), name.end(), std::back_inserter(kept),
+               [](char c) { return c != '\0' && c != static_cast<char>(end_mark); });
+  return kept;
+}
+
+// Inside double quotes a double quote would end the name: it becomes an
+// apostrophe, which looks closest.
+Text without_double_quotes(Text name) {
+  std::replace(name.begin(), name.end(), '"', '\'');
+  return name;
+}
+
+std::optional<StoredName> first_form_that_reads_back(const Text& name) {
+  if (reads_back(name, name)) return StoredName{name, name};
+  if (reads_back(quoted(name), name)) return StoredName{quoted(name), name};
+  return std::nullopt;
+}
+
+}  // namespace
+
+StoredName stored_name_form(const Text& name) {
+  const Text readable = without_unreadable_bytes(name);
+  if (auto stored = first_form_that_reads_back(readable)) return *stored;
+  const Text unquotable = without_double_quotes(readable);
+  if (auto stored = first_form_that_reads_back(unquotable)) return *stored;
+  // Not reached: a name without double quotes always reads back quoted.
+  return StoredName{quoted(unquotable), unquotable};
+}
+
+void load_record(GameState& game, ChannelTable& channels) {
+  channels.open_channel(record_file_name, loading_channel, ChannelMode::reading);
+  channels.select_read_channel(loading_channel);
+  assign_text(game.record_holder, channels.read_text_field());
+  channels.end_channel_read();
+  channels.select_read_channel(loading_channel);
+  game.record_score = channels.read_number_field();
+  channels.end_channel_read();
+  channels.close_channels({loading_channel});
+}
+
+void update_record(GameState& game, ChannelTable& channels, Printer& printer) {
+  if (!(game.score > game.record_score)) return;
+  const StoredName name = stored_name_form(game.player_name);
+  // The new record is written beside the old one and takes its place only
+  // once it is whole on the disk: a failure at any moment leaves one of them.
+  channels.open_replacement(record_file_name, replacing_channel);
+  channels.select_write_channel(replacing_channel);
+  printer.print_text(name.line, true);
+  channels.select_write_channel(replacing_channel);
+  printer.print_number(game.score, true);
+  channels.commit_replacement(replacing_channel);
+  // Later games of this run are measured against the record just written.
+  game.record_score = game.score;
+  assign_text(game.record_holder, name.reads_as);
+}
 
 }  // namespace ninthwise

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/print.hpp"
+#include "console/text.hpp"
 #include "files/channels.hpp"
 #include "game/game_state.hpp"
 
@@ -10,7 +11,17 @@ namespace ninthwise {
 // Reads record_holder and record_score from the record file.
 void load_record(GameState& game, ChannelTable& channels);
 
-// Rewrites the record file when the game's score beats the record.
+// When the game's score beats the record, replaces the record file whole
+// with the player's name and score and makes them the record in memory too.
 void update_record(GameState& game, ChannelTable& channels, Printer& printer);
+
+// How a name is stored on the record's first line so that the next start
+// reads it back: as typed where that reads back, else in double quotes, else
+// in the closest form that reads back.
+struct StoredName {
+  Text line;      // the bytes of the first line, without its line end
+  Text reads_as;  // the name a later start reads from it
+};
+StoredName stored_name_form(const Text& name);
 
 }  // namespace ninthwise

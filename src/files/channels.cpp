@@ -1,0 +1,161 @@
+// The channel table and the statements that use it.
+#include "files/channels.hpp"
+
+#include <unistd.h>
+
+#include <new>
+
+#include "errors/run_time_error.hpp"
+#include "files/field_reader.hpp"
+#include "files/file_name.hpp"
+#include "files/file_opening.hpp"
+
+namespace ninthwise {
+
+namespace {
+
+constexpr Long lowest_file_number = 1;
+constexpr Long highest_file_number = 255;
+
+bool is_file_number(Long number) {
+  return number >= lowest_file_number && number <= highest_file_number;
+}
+
+std::unique_ptr<FileChannel> make_channel(FileHandle file, ChannelMode mode, Text full_name,
+                                          std::size_t buffer_size,
+                                          std::optional<Replacement> replacement = std::nullopt) {
+  try {
+    return std::make_unique<FileChannel>(std::move(file), mode, std::move(full_name), buffer_size,
+                                         std::move(replacement));
+  } catch (const std::bad_alloc&) {
+    raise_error(out_of_memory);
+  }
+}
+
+}  // namespace
+
+ChannelTable::~ChannelTable() { cancel_selection(); }
+
+FileChannel* ChannelTable::find(Long number) {
+  if (!is_file_number(number)) return nullptr;
+  FileChannel* const channel = channels_[static_cast<std::size_t>(number)].get();
+  // A channel whose file a failure gave up is closed: its number is free.
+  if (channel != nullptr && !channel->is_open()) {
+    detach(number);
+    return nullptr;
+  }
+  return channel;
+}
+
+std::unique_ptr<FileChannel> ChannelTable::detach(Long number) {
+  std::unique_ptr<FileChannel>& slot = channels_[static_cast<std::size_t>(number)];
+  if (printer_.destination() == slot.get()) printer_.select_destination(nullptr);
+  if (read_selection_ == slot.get()) read_selection_ = nullptr;
+  return std::move(slot);
+}
+
+void ChannelTable::check_new_number(Long number) {
+  if (!is_file_number(number)) raise_error(bad_file_name_or_number);
+  if (find(number) != nullptr) raise_error(file_already_open);
+}
+
+// Two channels writing one file would each overwrite the other's data.
+void ChannelTable::check_not_open_for_writing(const Text& full_name) {
+  for (Long number = lowest_file_number; number <= highest_file_number; ++number) {
+    const FileChannel* const channel = find(number);
+    if (channel != nullptr && channel->mode() != ChannelMode::reading &&
+        texts_equal(channel->full_name(), full_name)) {
+      raise_error(file_already_open);
+    }
+  }
+}
+
+void ChannelTable::open_channel(std::string_view name, Long number, ChannelMode mode,
+                                std::optional<Long> record_length) {
+  CompletedName completed = complete_file_name(name, current_host_directory());
+  check_new_number(number);
+  if (mode != ChannelMode::reading) check_not_open_for_writing(completed.full_name);
+  if (record_length && *record_length <= 0) raise_error(illegal_function_call);
+  const std::size_t buffer_size =
+      record_length ? static_cast<std::size_t>(*record_length) : channel_buffer_size;
+
+  FileHandle file = open_host_file(completed.host_path, mode);
+  if (mode == ChannelMode::appending) appending_start(file);
+  channels_[static_cast<std::size_t>(number)] =
+      make_channel(std::move(file), mode, std::move(completed.full_name), buffer_size);
+}
+
+void ChannelTable::open_replacement(std::string_view name, Long number) {
+  CompletedName completed = complete_file_name(name, current_host_directory());
+  check_new_number(number);
+  check_not_open_for_writing(completed.full_name);
+
+  NewFile created = create_replacement(completed.host_path);
+  const std::string new_path = created.replacement.new_path;
+  try {
+    channels_[static_cast<std::size_t>(number)] =
+        make_channel(std::move(created.file), ChannelMode::writing, std::move(completed.full_name),
+                     channel_buffer_size, created.replacement);
+  } catch (...) {
+    ::unlink(new_path.c_str());
+    throw;
+  }
+}
+
+void ChannelTable::commit_replacement(Long number) {
+  const FileChannel* const channel = find(number);
+  if (channel == nullptr || !channel->is_replacement()) raise_error(bad_file_name_or_number);
+  detach(number)->commit_replacement();
+}
+
+void ChannelTable::close_channels(std::span<const Long> numbers) {
+  if (numbers.empty()) {
+    close_all_channels();
+    return;
+  }
+  for (const Long number : numbers) {
+    // The channel leaves the table first, so that a failure while it is
+    // written out still frees its number.
+    if (find(number) != nullptr) detach(number)->close();
+  }
+}
+
+void ChannelTable::close_all_channels() {
+  for (Long number = lowest_file_number; number <= highest_file_number; ++number) {
+    if (find(number) != nullptr) detach(number)->close();
+  }
+}
+
+void ChannelTable::select_read_channel(Long number) {
+  FileChannel* const channel = find(number);
+  if (channel == nullptr) raise_error(bad_file_name_or_number);
+  if (channel->mode() != ChannelMode::reading) raise_error(input_past_end);
+  read_selection_ = channel;
+}
+
+ByteReader& ChannelTable::selected_reader() {
+  if (read_selection_ == nullptr) raise_error(bad_file_name_or_number);
+  return read_selection_->reader();
+}
+
+Text ChannelTable::read_text_field() { return ninthwise::read_text_field(selected_reader()); }
+
+Number ChannelTable::read_number_field() { return ninthwise::read_number_field(selected_reader()); }
+
+void ChannelTable::end_channel_read() { read_selection_ = nullptr; }
+
+void ChannelTable::select_write_channel(Long number) {
+  FileChannel* const channel = find(number);
+  if (channel == nullptr) raise_error(bad_file_name_or_number);
+  if (channel->mode() == ChannelMode::reading) raise_error(bad_file_mode);
+  printer_.select_destination(channel);
+}
+
+void ChannelTable::cancel_selection() {
+  read_selection_ = nullptr;
+  printer_.select_destination(nullptr);
+}
+
+bool ChannelTable::is_open(Long number) { return find(number) != nullptr; }
+
+}  // namespace ninthwise

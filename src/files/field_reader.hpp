@@ -1,0 +1,16 @@
+// The fields of a read statement: a text field or a number field cut out of
+// the bytes of a file and turned into a value by the rules of typed items.
+#pragma once
+
+#include "console/text.hpp"
+#include "files/byte_reader.hpp"
+#include "numbers/number.hpp"
+
+namespace ninthwise {
+
+// Each raises 62 when the data ends before the field begins; the number field
+// also raises the overflow and type-mismatch errors of its number.
+Text read_text_field(ByteReader& bytes);
+Number read_number_field(ByteReader& bytes);
+
+}  // namespace ninthwise
