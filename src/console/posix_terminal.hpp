@@ -1,0 +1,152 @@
+// The console on a POSIX terminal: cells drawn with escape sequences from a
+// shadow of the screen, keys read raw and decoded, the standard streams, and
+// the terminal given back on every way out.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/key_decoder.hpp"
+#include "console/platform.hpp"
+#include "console/signals.hpp"
+
+namespace ninthwise {
+
+// Where the terminal finds its streams: the process's own, unless a test
+// drives it over a pseudo-terminal.
+struct TerminalStreams {
+  int input = 0;
+  int output = 1;
+  // Opened as the display when the output is not a terminal but the input is.
+  const char* controlling_terminal = "/dev/tty";
+};
+
+class PosixTerminal final : public Platform {
+ public:
+  PosixTerminal() : PosixTerminal(TerminalStreams{}) {}
+  explicit PosixTerminal(const TerminalStreams& streams);
+  ~PosixTerminal() override;
+  PosixTerminal(const PosixTerminal&) = delete;
+  PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+  DisplayMode display_mode() override;
+  void write_cell(int row, int column, std::uint8_t byte) override;
+  void set_cursor(int row, int column) override;
+  void set_cursor_shape(CursorShape shape) override;
+  void scroll_rows(int top, int bottom) override;
+  void blank_rows(int top, int bottom) override;
+
+  std::optional<BiosKey> peek_key() override;
+  BiosKey take_key() override;
+  void flush_keys() override;
+  void flush_keys_and_wait() override;
+
+  bool stream_is_console(StandardStream stream) override;
+  std::optional<std::uint8_t> read_input_byte() override;
+  void write_output_byte(std::uint8_t byte) override;
+  void direct_console_output(std::uint8_t byte) override;
+
+  bool set_break_checking(bool on) override;
+  void pause(std::chrono::milliseconds time) override;
+  void present() override;
+  void restore() override;
+  TimeOfDay time_of_day() override;
+
+  // Whether the caller had this signal ignored: an end by it is then an exit
+  // status rather than a death by the signal.
+  bool caller_ignores(int signal) const { return signals_.ignored_by_caller(signal); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // A shadow cell whose content the terminal's screen is not known to hold.
+  static constexpr int unknown_cell = -1;
+
+  void choose_display(const TerminalStreams& streams);
+  void enter_raw_mode();
+  void leave_raw_mode();
+  void arm_emergency();
+  std::string give_back_bytes() const;
+
+  // Output.
+  bool shows(int row, int column) const;
+  int& shadow(int row, int column);
+  void move_to(int row, int column);
+  void append_glyph(std::uint8_t byte);
+  void append_teletype(std::uint8_t byte);
+  void append_shape(CursorShape shape);
+  void draw_row(int row);
+  void repaint();
+  void query_size();
+  void flush(bool may_throw);
+
+  // Waits.
+  void attend_signals();
+  void suspend();
+  void resume();
+  bool gather_keys(int timeout_ms);
+  void settle_pending_sequence();
+  [[noreturn]] void keyboard_gone();
+
+  SignalWatch signals_;
+
+  int input_fd_;
+  int output_fd_;
+  bool input_is_tty_;
+  bool output_is_tty_;
+  int display_fd_ = -1;
+  bool own_display_fd_ = false;
+  bool linux_console_ = false;
+  bool utf8_ = false;
+
+  int keyboard_fd_ = -1;
+  termios saved_modes_{};
+  bool modes_saved_ = false;
+  bool raw_ = false;
+  bool restored_ = false;
+
+  // The model's size, fixed at start, and the terminal's, which may change.
+  int width_ = 80;
+  int height_ = 25;
+  int rows_now_ = 25;
+  int columns_now_ = 80;
+  std::vector<int> shadow_;
+
+  // Where the terminal's own cursor stands after the output so far; 0 when
+  // not known (after a write into the last column, where a wrap is pending).
+  int at_row_ = 0;
+  int at_column_ = 0;
+  int cursor_row_ = 0;  // the model's cursor, 0 until it is first set
+  int cursor_column_ = 0;
+  CursorShape shape_ = CursorShape::hidden;
+  std::optional<CursorShape> shown_shape_;  // what the terminal shows now
+  bool shape_changed_ = false;
+  int region_top_ = 0;  // the terminal's scroll region; 0 for the whole screen
+  int region_bottom_ = 0;
+
+  std::string display_out_;
+  std::string stdout_out_;
+  bool display_gone_ = false;
+  bool stdout_gone_ = false;
+
+  KeyDecoder decoder_;
+  std::vector<BiosKey> decoded_;
+  std::deque<BiosKey> keys_;
+  Clock::time_point last_byte_{};
+  int empty_peeks_ = 0;
+  bool keyboard_gone_ = false;
+
+  std::string input_buffer_;
+  std::size_t input_next_ = 0;
+  bool input_ended_ = false;
+
+  bool break_checking_ = true;
+};
+
+}  // namespace ninthwise
