@@ -19,9 +19,8 @@ std::uint16_t segment_of(std::string_view file) {
 
 }  // namespace
 
-void raise_error(std::uint8_t number, std::source_location where) {
-  throw RunTimeError{number, segment_of(where.file_name()),
-                     static_cast<std::uint16_t>(where.line())};
+void raise_error(std::uint8_t number, const char* file, unsigned line) {
+  throw RunTimeError{number, segment_of(file), static_cast<std::uint16_t>(line)};
 }
 
 void end_program() { throw NormalEnd{}; }

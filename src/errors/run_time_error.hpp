@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 namespace ninthwise {
 
@@ -56,8 +55,10 @@ struct HostSignal {
   int number;
 };
 
-[[noreturn]] void raise_error(std::uint8_t number,
-                              std::source_location where = std::source_location::current());
+// The default arguments name the raising call site (the builtins work in
+// every compiler this builds with, unlike std::source_location).
+[[noreturn]] void raise_error(std::uint8_t number, const char* file = __builtin_FILE(),
+                              unsigned line = __builtin_LINE());
 [[noreturn]] void end_program();
 [[noreturn]] void stop_on_break();
 

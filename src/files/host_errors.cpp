@@ -111,8 +111,8 @@ std::uint8_t error_for(FileStep step, int host_error) {
   return table.otherwise;
 }
 
-void raise_host_error(FileStep step, int host_error, std::source_location where) {
-  raise_error(error_for(step, host_error), where);
+void raise_host_error(FileStep step, int host_error, const char* file, unsigned line) {
+  raise_error(error_for(step, host_error), file, line);
 }
 
 }  // namespace ninthwise

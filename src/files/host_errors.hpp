@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 namespace ninthwise {
 
@@ -28,6 +27,7 @@ enum class FileStep : std::uint8_t {
 std::uint8_t error_for(FileStep step, int host_error);
 
 [[noreturn]] void raise_host_error(FileStep step, int host_error,
-                                   std::source_location where = std::source_location::current());
+                                   const char* file = __builtin_FILE(),
+                                   unsigned line = __builtin_LINE());
 
 }  // namespace ninthwise
