@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "errors/run_time_error.hpp"
 
@@ -307,20 +308,16 @@ void LineEditor::redraw(std::size_t from, std::size_t old_length) {
   follow_scrolls();
   const std::size_t end = std::max(line_.size(), old_length);
   const int width = screen_.width();
-  const int rows_above = screen_.window_top() - start_row_;
+  const std::int64_t rows_above = screen_.window_top() - start_row_;
   if (rows_above > 0) {
-    const std::size_t first_visible =
-        static_cast<std::size_t>(rows_above * width - (start_column_ - 1));
+    const auto first_visible = static_cast<std::size_t>(rows_above * width - (start_column_ - 1));
     from = std::max(from, first_visible);
   }
   if (from < end) {
-    if (column_of(from) == 1 && from > 0 && row_of(from - 1) >= screen_.window_top()) {
-      // The wrap left pending by the character before makes the next row,
-      // scrolling the window when it is at the bottom.
-      screen_.set_cursor_position(row_of(from - 1), width + 1);
-    } else {
-      screen_.set_cursor_position(row_of(from), column_of(from));
-    }
+    // The row of the first change is on the window: a change at the end of
+    // the text comes from the cursor there, which show_cursor_position keeps
+    // on the window.
+    screen_.set_cursor_position(row_of(from), column_of(from));
     for (std::size_t index = from; index < end; ++index) {
       screen_.echo_char(index < line_.size() ? static_cast<std::uint8_t>(line_[index]) : blank);
     }
