@@ -1,0 +1,395 @@
+// The record file on real files: what start-up reads, when a game's score
+// replaces it, how names are stored so that they read back, and that a
+// refused or failing replacement leaves the old record whole.
+#include "game/record.hpp"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "console/screen.hpp"
+#include "files/scratch_directory.hpp"
+#include "support/test_console.hpp"
+
+namespace ninthwise {
+namespace {
+
+using namespace std::string_literals;
+using testing::error_in_child;
+using testing::error_of;
+using testing::read_file;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+class RecordTest : public testing::ScratchDirectory {
+ protected:
+  testing::TestConsole console_;
+  Screen screen_{console_, false};
+  Printer printer_{screen_};
+  ChannelTable channels_{printer_};
+  GameState game_;
+
+  // A game by this player with this score, against this record.
+  void finish_game(const Text& player, Number score, Number record = 0) {
+    game_.player_name = player;
+    game_.score = score;
+    game_.record_score = record;
+    update_record(game_, channels_, printer_);
+  }
+  // What the next start reads.
+  GameState next_start() {
+    ChannelTable channels(printer_);
+    GameState game;
+    load_record(game, channels);
+    return game;
+  }
+};
+
+struct LoadCase {
+  const char* name;
+  std::optional<std::string> bytes;  // nothing: no record file
+  int error;
+  Text holder;
+  Number score;
+};
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
+
+const LoadCase load_cases[] = {
+    {"bob_with_5", "Bob\r\n 5 \r\n", 0, "Bob", 5},
+    {"fresh_installation", "Noname\r\n 0 \r\n", 0, "Noname", 0},
+    {"missing_file", std::nullopt, file_not_found, "", 0},
+    {"empty_file", "", input_past_end, "", 0},
+    {"name_line_only", "Bob\r\n", input_past_end, "", 0},
+    {"no_number_on_the_second_line", "Bob\r\nabc\r\n", 0, "Bob", 0},
+    {"number_too_large", "Bob\r\n1E39\r\n", overflow, "", 0},
+    {"type_mark_that_does_not_fit", "Bob\r\n2.5%\r\n", type_mismatch, "", 0},
+    {"extra_lines_are_ignored", "Bob\r\n 5 \r\nmore\r\n 9 \r\n", 0, "Bob", 5},
+    {"negative_score", "Bob\r\n-5 \r\n", 0, "Bob", -5},
+    // As an unquoted name line would hold it: the comma ends the name.
+    {"unquoted_comma", "Smith, J\r\n 5 \r\n", 0, "Smith", 0},
+    {"quoted_comma", "\"Smith, J\"\r\n 5 \r\n", 0, "Smith, J", 5},
+};
+
+class LoadRecordTest : public RecordTest, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadRecordTest, ReadsTheHolderAndTheScore) {
+  const LoadCase& c = GetParam();
+  if (c.bytes) write_file("data.nxr", *c.bytes);
+  const int error = error_of([&] { load_record(game_, channels_); });
+  EXPECT_EQ(error, c.error);
+  if (error == 0) {
+    EXPECT_EQ(game_.record_holder, c.holder);
+    EXPECT_EQ(game_.record_score, c.score);
+    EXPECT_FALSE(channels_.is_open(1));
+  }
+  // Loading never creates the file.
+  EXPECT_EQ(fs::exists("data.nxr"), c.bytes.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadRecordTest, ::testing::ValuesIn(load_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordTest, ADirectoryNamedLikeTheRecordIsAnAccessError) {
+  fs::create_directory("data.nxr");
+  EXPECT_EQ(error_of([&] { load_record(game_, channels_); }), path_file_access_error);
+}
+
+struct UpdateCase {
+  const char* name;
+  Number record;
+  Number score;
+  bool rewritten;
+};
+void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.name; }
+
+const UpdateCase update_cases[] = {
+    {"equal_score", 5, 5, false},
+    {"one_higher", 5, 6, true},
+    {"lower", 5, 4, false},
+    {"first_turn_lost_against_0", 0, 0, false},
+    {"one_won_turn_against_0", 0, 1, true},
+};
+
+class UpdateRecordTest : public RecordTest, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(UpdateRecordTest, RewritesOnlyABetterScore) {
+  const UpdateCase& c = GetParam();
+  write_file("data.nxr", "Bob\r\n 5 \r\n");
+  game_.record_holder = "Bob";
+  finish_game("Ann", c.score, c.record);
+  if (c.rewritten) {
+    EXPECT_EQ(read_file("data.nxr"),
+              "Ann\r\n " + std::to_string(static_cast<int>(c.score)) + " \r\n");
+    EXPECT_EQ(game_.record_score, c.score);
+    EXPECT_EQ(game_.record_holder, "Ann");
+  } else {
+    EXPECT_EQ(read_file("data.nxr"), "Bob\r\n 5 \r\n");
+    EXPECT_EQ(game_.record_score, c.record);
+    EXPECT_EQ(game_.record_holder, "Bob");
+  }
+  EXPECT_EQ(listing(), "data.nxr ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, UpdateRecordTest, ::testing::ValuesIn(update_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The record in memory follows the file: a later game of the same run that
+// beats the start-up record but not the new one leaves the new one alone.
+TEST_F(RecordTest, ALaterLowerGameOfTheRunKeepsTheHigherRecord) {
+  write_file("data.nxr", "Bob\r\n 5 \r\n");
+  finish_game("Ann", 9, 5);
+  game_.player_name = "Ann";
+  game_.score = 7;
+  update_record(game_, channels_, printer_);
+  EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 9 \r\n");
+  EXPECT_EQ(game_.record_score, 9);
+}
+
+TEST_F(RecordTest, AMissingRecordIsCreated) {
+  finish_game("Ann", 2);
+  EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 2 \r\n");
+}
+
+struct NameCase {
+  const char* name;
+  Text typed;
+  Text line;      // as stored
+  Text reads_as;  // as the next start reads it
+};
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+const NameCase name_cases[] = {
+    {"plain", "Bob", "Bob", "Bob"},
+    {"noname", "Noname", "Noname", "Noname"},
+    {"inner_blanks", "Ann Lee", "Ann Lee", "Ann Lee"},
+    {"quote_inside", "Bo\"b", "Bo\"b", "Bo\"b"},
+    {"quote_last", "Bob\"", "Bob\"", "Bob\""},
+    {"trailing_tab", "Ann\t", "Ann\t", "Ann\t"},
+    {"empty", "", "", ""},
+    {"comma", "Smith, John", "\"Smith, John\"", "Smith, John"},
+    {"leading_space", " Ann", "\" Ann\"", " Ann"},
+    {"trailing_space", "Ann ", "\"Ann \"", "Ann "},
+    {"leading_tab", "\tAnn", "\"\tAnn\"", "\tAnn"},
+    {"only_spaces", "   ", "\"   \"", "   "},
+    {"carriage_return", "a\rb", "\"a\rb\"", "a\rb"},
+    {"line_feed", "a\nb", "\"a\nb\"", "a\nb"},
+    // Cannot be stored as typed: the closest form that reads back.
+    {"end_mark",
+     "Bo\x1a"
+     "b",
+     "Bob", "Bob"},
+    {"only_an_end_mark", "\x1a", "", ""},
+    {"null_byte", "Bo\0b"s, "Bob", "Bob"},
+    {"end_mark_and_comma",
+     "A\x1a"
+     ",B",
+     "\"A,B\"", "A,B"},
+    {"leading_quote", "\"Bob", "'Bob", "'Bob"},
+    {"quote_and_comma", "Say \"hi\", Bob", "\"Say 'hi', Bob\"", "Say 'hi', Bob"},
+    {"quote_and_leading_space", " Bo\"b", "\" Bo'b\"", " Bo'b"},
+};
+
+class StoredNameTest : public RecordTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(StoredNameTest, IsWrittenSoThatTheNextStartReadsItWithTheScore) {
+  const NameCase& c = GetParam();
+  finish_game(c.typed, 3);
+  EXPECT_EQ(read_file("data.nxr"), c.line + "\r\n 3 \r\n");
+  EXPECT_EQ(game_.record_holder, c.reads_as);
+  const GameState next = next_start();
+  EXPECT_EQ(next.record_holder, c.reads_as);
+  EXPECT_EQ(next.record_score, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, StoredNameTest, ::testing::ValuesIn(name_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every byte in every place of a name: the stored form, written and read by
+// the channels, gives the name back (less the bytes 0 and 26, and with
+// apostrophes only where quotes could not stay) and the score after it.
+TEST_F(RecordTest, EveryByteAnywhereInANameReadsBack) {
+  std::vector<Text> names;
+  for (int b = 0; b < 256; ++b) {
+    const Text byte(1, static_cast<char>(b));
+    for (const Text& name : {byte, "A" + byte + "B", byte + "x,", " y" + byte, "z" + byte + " "}) {
+      names.push_back(name);
+    }
+  }
+  channels_.open_channel("names.txt", 2, ChannelMode::writing);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    channels_.select_write_channel(2);
+    printer_.print_text(stored_name_form(names[i]).line, true);
+    channels_.select_write_channel(2);
+    printer_.print_number(static_cast<Number>(i), true);
+  }
+  channels_.close_channels({2});
+  channels_.open_channel("names.txt", 1, ChannelMode::reading);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const Text& name = names[i];
+    channels_.select_read_channel(1);
+    const Text read = channels_.read_text_field();
+    channels_.select_read_channel(1);
+    ASSERT_EQ(channels_.read_number_field(), static_cast<Number>(i)) << "after name " << i;
+    EXPECT_EQ(read, stored_name_form(name).reads_as) << "name " << i;
+    if (name.find_first_of("\0\x1a\""s) == Text::npos) {
+      EXPECT_EQ(read, name) << "name " << i;
+    }
+  }
+}
+
+TEST_F(RecordTest, TheReplacedFileKeepsItsPermissionBitsAndOwner) {
+  for (const mode_t mode : {0640, 0600, 0444, 0604}) {
+    write_file("data.nxr", "Bob\r\n 5 \r\n");
+    ASSERT_EQ(::chmod("data.nxr", mode), 0);
+    const bool privileged = ::chown("data.nxr", 1234, 4321) == 0;
+    finish_game("Ann", 6, 5);
+    struct stat status {};
+    ASSERT_EQ(::stat("data.nxr", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode);
+    if (privileged) {
+      EXPECT_EQ(status.st_uid, 1234u);
+      EXPECT_EQ(status.st_gid, 4321u);
+    }
+    EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 6 \r\n");
+  }
+}
+
+TEST_F(RecordTest, ANewRecordFileGetsTheUsualPermissions) {
+  const mode_t previous = ::umask(022);
+  finish_game("Ann", 1);
+  ::umask(previous);
+  struct stat status {};
+  ASSERT_EQ(::stat("data.nxr", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0644u);
+}
+
+struct LinkCase {
+  const char* name;
+  std::string link;    // what data.nxr points to
+  std::string target;  // the file that holds the record
+};
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
+
+const LinkCase link_cases[] = {
+    {"relative", "store/real.nxr", "store/real.nxr"},
+    {"through_another_link", "hop", "store/real.nxr"},
+    {"dangling", "store/new.nxr", "store/new.nxr"},
+};
+
+class RecordLinkTest : public RecordTest, public ::testing::WithParamInterface<LinkCase> {};
+
+// The link stays and keeps pointing where it pointed; its target is replaced.
+TEST_P(RecordLinkTest, TheLinkStaysAndItsTargetIsReplaced) {
+  const LinkCase& c = GetParam();
+  fs::create_directory("store");
+  write_file("store/real.nxr", "Bob\r\n 5 \r\n");
+  fs::create_symlink("store/real.nxr", "hop");
+  fs::create_symlink(c.link, "data.nxr");
+  finish_game("Ann", 6, 5);
+  EXPECT_TRUE(fs::is_symlink("data.nxr"));
+  EXPECT_EQ(fs::read_symlink("data.nxr"), c.link);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.target)));
+  EXPECT_EQ(read_file(c.target), "Ann\r\n 6 \r\n");
+  const std::size_t expected_files = c.target == "store/real.nxr" ? 1 : 2;
+  EXPECT_EQ(std::distance(fs::directory_iterator("store"), fs::directory_iterator{}),
+            static_cast<std::ptrdiff_t>(expected_files));
+  EXPECT_EQ(next_start().record_holder, "Ann");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RecordLinkTest, ::testing::ValuesIn(link_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A refused or failed replacement: the error, the old record whole, no new
+// file left behind, and the record in memory unchanged.
+class RefusedUpdateTest : public RecordTest {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    write_file("data.nxr", "Bob\r\n 5 \r\n");
+    game_.record_holder = "Bob";
+  }
+  void expect_untouched() {
+    EXPECT_EQ(read_file("data.nxr"), "Bob\r\n 5 \r\n");
+    EXPECT_EQ(listing(), "data.nxr ");
+  }
+};
+
+TEST_F(RefusedUpdateTest, ADirectoryNamedLikeTheRecordIsNotReplaced) {
+  fs::remove("data.nxr");
+  fs::create_directory("data.nxr");
+  write_file("data.nxr/inside", "kept");
+  EXPECT_EQ(error_of([&] { finish_game("Ann", 6, 5); }), path_file_access_error);
+  EXPECT_EQ(read_file("data.nxr/inside"), "kept");
+  EXPECT_EQ(listing(), "data.nxr ");
+  EXPECT_EQ(game_.record_score, 5);
+}
+
+TEST_F(RefusedUpdateTest, APipeNamedLikeTheRecordIsNotReplaced) {
+  fs::remove("data.nxr");
+  ASSERT_EQ(::mkfifo("data.nxr", 0600), 0);
+  EXPECT_EQ(error_of([&] { finish_game("Ann", 6, 5); }), path_file_access_error);
+  EXPECT_TRUE(fs::is_fifo("data.nxr"));
+  EXPECT_EQ(listing(), "data.nxr ");
+}
+
+TEST_F(RefusedUpdateTest, AnImmutableRecordIsNotReplaced) {
+  if (!testing::make_immutable("data.nxr")) GTEST_SKIP() << "chattr +i is not supported here";
+  EXPECT_EQ(error_of([&] { finish_game("Ann", 6, 5); }), path_file_access_error);
+  testing::make_mutable("data.nxr");
+  expect_untouched();
+  EXPECT_EQ(game_.record_score, 5);
+  EXPECT_EQ(game_.record_holder, "Bob");
+}
+
+TEST_F(RefusedUpdateTest, ADirectoryThatTakesNoNewFileLeavesTheRecord) {
+  if (!testing::make_immutable(directory_.string())) GTEST_SKIP() << "chattr +i is not supported";
+  const int error = error_of([&] { finish_game("Ann", 6, 5); });
+  testing::make_mutable(directory_.string());
+  EXPECT_EQ(error, path_file_access_error);
+  expect_untouched();
+}
+
+TEST_F(RefusedUpdateTest, AReadOnlyFileSystemIsAWriteProtectedMedium) {
+  const std::string here = directory_.string();
+  const int error = error_in_child(
+      [&] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount(here.c_str(), here.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+               ::mount(nullptr, here.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+                   0;
+      },
+      [&] { finish_game("Ann", 6, 5); });
+  if (error == -1) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(error, permission_denied);
+  expect_untouched();
+}
+
+// The new record may grow to only a few bytes, as on a full disk.
+TEST_F(RefusedUpdateTest, AFullDiskLeavesTheOldRecordWhole) {
+  const int error = error_in_child(
+      [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4, 4};
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+      },
+      [&] { finish_game("Ann", 6, 5); });
+  EXPECT_EQ(error, disk_full);
+  expect_untouched();
+}
+
+TEST_F(RefusedUpdateTest, TheRecordFileOpenForWritingOnAnotherChannelIsRefused) {
+  channels_.open_channel("./data.nxr", 9, ChannelMode::appending);
+  EXPECT_EQ(error_of([&] { finish_game("Ann", 6, 5); }), file_already_open);
+  channels_.close_channels({9});
+  expect_untouched();
+}
+
+}  // namespace
+}  // namespace ninthwise
