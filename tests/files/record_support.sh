@@ -1,0 +1,76 @@
+# Shared by the record file's whole-program tests: a scratch directory, the
+# program run with a frozen clock so that its problems are known, and checks
+# of the record file's bytes.
+#
+# At the frozen clock the first problems are 99 + 63 (2 wins, 1 loses),
+# 90 + 44 (2 wins, 1 loses) and 85 + 95 (2 wins, 1 loses).
+
+set -euo pipefail
+
+skip() {
+  echo "skipped: $*"
+  exit 0
+}
+
+faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
+[ -n "$faketime_library" ] || skip "libfaketime is not installed"
+
+work=$(mktemp -d)
+cleanup() {
+  chattr -R -i "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+finish() {
+  [ "$failures" -eq 0 ] && echo "all passed"
+  exit "$failures"
+}
+
+# A game by Ann that scores 1, then no retry.
+ann_scores_1=$'kAnn\rk2\r1\rn\r'
+
+# Runs the program in the current directory with the keys given; any
+# further arguments are a command the program runs under (strace ...).
+# Leaves the output in out and the exit status in status.
+play() {
+  local keys=$1
+  shift
+  printf '%s' "$keys" >keys
+  status=0
+  LD_PRELOAD=$faketime_library FAKETIME='2026-12-23 12:34:56.50' TZ=UTC \
+    "$@" "$NINTHWISE" <keys >out 2>err || status=$?
+}
+
+# The record file's bytes, escaped for comparing and showing.
+record_bytes() { od -An -c "${1:-data.nxr}" | tr -s ' \n' ' '; }
+bytes_of() { printf '%s' "$1" | od -An -c | tr -s ' \n' ' '; }
+
+expect_record() {
+  local what=$1 expected=$2
+  if [ "$(record_bytes)" != "$(bytes_of "$expected")" ]; then
+    fail "$what: record file is$(record_bytes), expected$(bytes_of "$expected")"
+  fi
+}
+
+expect_output() {
+  local what=$1 text=$2
+  if ! grep -qF -- "$text" out; then
+    fail "$what: output lacks '$text'"
+    head -c 2000 out | od -c | tail -n 12
+  fi
+}
+
+# No new record file left beside the record.
+expect_no_leftovers() {
+  local what=$1
+  local left
+  left=$(ls -A | grep -v -x -e data.nxr -e keys -e out -e err -e trace || true)
+  [ -z "$left" ] || fail "$what: left behind: $left"
+}
