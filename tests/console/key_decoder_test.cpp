@@ -445,6 +445,8 @@ TEST(KeyDecoder, UnknownAndBrokenInputIsDropped) {
       {"\xc0\x80x", {chr('x')}},
       {"\xc1\xbfx", {chr('x')}},
       {"\xe0\x80\x80x", {chr('x')}},
+      {"\xe0\x81\x81x", {chr('x')}},      // an overlong A
+      {"\xf0\x80\x81\x81x", {chr('x')}},  // an overlong A
       {"\xed\xa0\x80x", {chr('x')}},
       {"\xf0\x80\x80\x80x", {chr('x')}},
       {"\xf4\x90\x80\x80x", {chr('x')}},
@@ -468,6 +470,20 @@ TEST(KeyDecoder, UnknownAndBrokenInputIsDropped) {
     for (char byte : c.bytes) decoder.feed(std::string(1, byte), keys);
     decoder.elapsed(50ms, keys);
     EXPECT_EQ(show(keys), show(c.keys)) << "fed byte by byte";
+  }
+}
+
+// Bytes that no character can go on from are dropped at once: the decoder
+// does not wait for the rest of something that cannot be valid.
+TEST(KeyDecoder, ImpossibleCharacterStartsAreNotHeld) {
+  for (std::string bytes : {"\xc0", "\xc1", "\xe0\x80", "\xe0\x9f", "\xed\xa0", "\xf0\x8f",
+                            "\xf4\x90", "\xf5", "\xff", "\x80"}) {
+    SCOPED_TRACE(show_bytes(bytes));
+    KeyDecoder decoder;
+    Keys keys;
+    decoder.feed(bytes, keys);
+    EXPECT_FALSE(decoder.pending());
+    EXPECT_EQ(show(keys), "none");
   }
 }
 
