@@ -15,10 +15,17 @@ skip() {
 faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
 [ -n "$faketime_library" ] || skip "libfaketime is not installed"
 
+# The game plays in work; its keys, output and trace go to io, so that the
+# game's directory may be made read-only or full.
 work=$(mktemp -d)
+io=$(mktemp -d)
 cleanup() {
+  cd /
+  # Mounts a test made inside the directories go first, deepest first.
+  awk -v w="$work/" 'index($2, w) == 1 { print $2 }' /proc/self/mounts | sort -r |
+    while read -r mount_point; do umount "$mount_point" 2>/dev/null || true; done
   chattr -R -i "$work" 2>/dev/null || true
-  rm -rf "$work"
+  rm -rf "$work" "$io"
 }
 trap cleanup EXIT
 cd "$work"
@@ -38,14 +45,16 @@ ann_scores_1=$'kAnn\rk2\r1\rn\r'
 
 # Runs the program in the current directory with the keys given; any
 # further arguments are a command the program runs under (strace ...).
-# Leaves the output in out and the exit status in status.
+# Leaves the output in $io/out and the exit status in status.
 play() {
   local keys=$1
   shift
-  printf '%s' "$keys" >keys
+  printf '%s' "$keys" >"$io/keys"
   status=0
-  LD_PRELOAD=$faketime_library FAKETIME='2026-12-23 12:34:56.50' TZ=UTC \
-    "$@" "$NINTHWISE" <keys >out 2>err || status=$?
+  # The subshell keeps the shell's own note of a killed run off the log.
+  (LD_PRELOAD=$faketime_library FAKETIME='2026-12-23 12:34:56.50' TZ=UTC \
+    "$@" "$NINTHWISE" <"$io/keys" >"$io/out" 2>"$io/err"
+    exit $?) 2>/dev/null || status=$?
 }
 
 # The record file's bytes, escaped for comparing and showing.
@@ -61,16 +70,18 @@ expect_record() {
 
 expect_output() {
   local what=$1 text=$2
-  if ! grep -qF -- "$text" out; then
+  if ! grep -qF -- "$text" "$io/out"; then
     fail "$what: output lacks '$text'"
-    head -c 2000 out | od -c | tail -n 12
+    od -c "$io/out" | tail -n 12
   fi
 }
 
-# No new record file left beside the record.
+# Nothing but the record in the game's directory (and what the test put
+# there, named in the arguments after the first).
 expect_no_leftovers() {
   local what=$1
+  shift
   local left
-  left=$(ls -A | grep -v -x -e data.nxr -e keys -e out -e err -e trace || true)
+  left=$(ls -A | grep -v -x -e data.nxr "${@/#/-e}" || true)
   [ -z "$left" ] || fail "$what: left behind: $left"
 }

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Faults of the host while the record is read and while it is replaced: each
+# is reported with its error, the exit status is 0, and the record file holds
+# the old record or the new one whole, never anything else. The faults are
+# real failures of the system calls, injected by strace at the moment they
+# matter; a kill -9 at every system call of the replacement as well.
+source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
+command -v strace >/dev/null || skip "strace is not installed"
+
+old=$'Noname\r\n 0 \r\n'
+new=$'Ann\r\n 1 \r\n'
+
+# Start-up: the record as the program finds it.
+start_cases=(
+  "missing|File not found in module NIVO     at address "
+  "empty|Input past end of file in module NIVO     at address "
+  "name only|Input past end of file in module"
+  "directory|Path/File access error in module"
+)
+for entry in "${start_cases[@]}"; do
+  what=${entry%%|*}
+  message=${entry#*|}
+  rm -rf data.nxr
+  case $what in
+    empty) : >data.nxr ;;
+    "name only") printf 'Bob\r\n' >data.nxr ;;
+    directory) mkdir data.nxr ;;
+  esac
+  play "$ann_scores_1"
+  expect_output "start with $what record" "$message"
+  [ "$status" -eq 0 ] || fail "start with $what record: exit status $status"
+  grep -q "Highscore" "$io/out" && fail "start with $what record: the title was shown"
+  [ "$what" = missing ] && [ -e data.nxr ] && fail "a missing record was created"
+done
+rm -rf data.nxr
+
+# One undisturbed run, traced: where each system call of the replacement
+# falls among the calls of its name.
+printf '%s' "$old" >data.nxr
+play "$ann_scores_1" strace -f -y -qq -o "$io/trace"
+expect_record "traced run" "$new"
+
+# The n-th call of that name, for the first trace line matching the pattern
+# (or, for a pattern that starts with !, not matching the rest).
+occurrence() {
+  local name=$1 pattern=$2 negate=0
+  if [ "${pattern:0:1}" = "!" ]; then
+    negate=1
+    pattern=${pattern:1}
+  fi
+  awk -v name="$name" -v pattern="$pattern" -v negate="$negate" '
+    { call = $2; sub(/\(.*/, "", call) }
+    call == name { count++; if (($0 ~ pattern) != negate) { print count; exit } }' "$io/trace"
+}
+
+# Injected failures: syscall, pattern of the call, error, expected report, and
+# which record must be there afterwards.
+fault_cases=(
+  "openat|data\\.nxr-.*O_CREAT|ENOSPC|Too many files|old"
+  "openat|data\\.nxr-.*O_CREAT|EACCES|Path/File access error|old"
+  "openat|\"data\\.nxr\", O_WRONLY|EROFS|Permission denied|old"
+  "openat|\"data\\.nxr\", O_WRONLY|ETXTBSY|Permission denied|old"
+  "write|data\\.nxr-|ENOSPC|Disk full|old"
+  "write|data\\.nxr-|EDQUOT|Disk full|old"
+  "write|data\\.nxr-|EIO|Device fault|old"
+  "ftruncate|data\\.nxr-|EIO|Device fault|old"
+  "fchmod|data\\.nxr-|EPERM|Path/File access error|old"
+  "fsync|data\\.nxr-|EIO|Device fault|old"
+  "fsync|data\\.nxr-|ENOSPC|Disk full|old"
+  "close|data\\.nxr-|EIO|Device fault|old"
+  "rename|data\\.nxr-|EACCES|Path/File access error|old"
+  "rename|data\\.nxr-|EPERM|Path/File access error|old"
+  "rename|data\\.nxr-|EBUSY|Permission denied|old"
+  "rename|data\\.nxr-|ENOSPC|Too many files|old"
+  # The new record is in place; that it may not be on the disk yet is still
+  # reported.
+  "fsync|!data\\.nxr|EIO|Device fault|new"
+)
+for entry in "${fault_cases[@]}"; do
+  IFS='|' read -r call pattern error message after <<<"$entry"
+  what="$error on $call ($pattern)"
+  when=$(occurrence "$call" "$pattern")
+  if [ -z "$when" ]; then
+    fail "$what: no such call in the trace"
+    continue
+  fi
+  printf '%s' "$old" >data.nxr
+  play "$ann_scores_1" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:error=$error:when=$when"
+  expect_output "$what" "$message in module NIVO"
+  [ "$status" -eq 0 ] || fail "$what: exit status $status"
+  if [ "$after" = old ]; then expect_record "$what" "$old"; else expect_record "$what" "$new"; fi
+  expect_no_leftovers "$what"
+done
+
+# A kill -9 at each system call from the first look at the record after it
+# was loaded to a few calls after the last: the record is always one of the
+# two, whole.
+trace=$io/trace
+loaded=$(grep -n -m1 -E '^[0-9]+ close\([0-9]+<[^>]*/data\.nxr>\)' "$trace" | cut -d: -f1)
+first=$(awk -v after="$loaded" 'NR > after && /data\.nxr/ { print NR; exit }' "$trace")
+last=$(grep -n -E 'data\.nxr' "$trace" | tail -n1 | cut -d: -f1)
+if [ -z "$loaded" ] || [ -z "$first" ] || [ -z "$last" ]; then
+  fail "the replacement is not in the trace"
+  finish
+fi
+saw_old=0
+saw_new=0
+for line in $(seq "$first" $((last + 3))); do
+  call=$(sed -n "${line}p" "$trace" | awk '{ c = $2; sub(/\(.*/, "", c); print c }')
+  [[ $call =~ ^[a-z_0-9]+$ ]] || continue
+  when=$(awk -v name="$call" -v stop="$line" '
+    { c = $2; sub(/\(.*/, "", c) } c == name { n++ } NR == stop { print n; exit }' "$trace")
+  printf '%s' "$old" >data.nxr
+  rm -f data.nxr-*
+  play "$ann_scores_1" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$when"
+  [ "$status" -eq 137 ] || fail "kill at $call #$when: not killed (status $status)"
+  case "$(record_bytes)" in
+    "$(bytes_of "$old")") saw_old=$((saw_old + 1)) ;;
+    "$(bytes_of "$new")") saw_new=$((saw_new + 1)) ;;
+    *) fail "kill at $call #$when: record file is$(record_bytes)" ;;
+  esac
+done
+rm -f data.nxr-*
+[ "$saw_old" -gt 0 ] && [ "$saw_new" -gt 0 ] ||
+  fail "kills left the old record $saw_old times and the new one $saw_new times"
+echo "kills: old record $saw_old times, new record $saw_new times"
+finish

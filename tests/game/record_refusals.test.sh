@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# A record file that may not be replaced, and a disk with no room for the
+# new record, as root meets them: each gives its error at game over, and the
+# old record stays whole. Mode bits do not stop root, so the refusals are an
+# immutable file, capabilities dropped, a read-only mount and a full file
+# system, the last two in a private mount namespace.
+self=$(realpath "$0")
+source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
+
+old=$'Noname\r\n 0 \r\n'
+
+# A refusal: what, how the directory is prepared, the report, and the
+# command the game runs under.
+refused() {
+  local what=$1 message=$2
+  shift 2
+  play "$ann_scores_1" "$@"
+  expect_output "$what" "Your score is 1 "
+  expect_output "$what" "$message in module NIVO"
+  [ "$status" -eq 0 ] || fail "$what: exit status $status"
+  expect_record "$what" "$old"
+}
+
+if [ -z "${IN_PRIVATE_NAMESPACE:-}" ]; then
+printf '%s' "$old" >data.nxr
+if chattr +i data.nxr 2>/dev/null; then
+  refused "immutable record" "Path/File access error"
+  chattr -i data.nxr
+  expect_no_leftovers "immutable record"
+else
+  echo "note: chattr +i is not supported here; the immutable record is not tried"
+fi
+
+if command -v setpriv >/dev/null && setpriv --bounding-set=-dac_override true 2>/dev/null; then
+  drop=(setpriv --inh-caps=-all --bounding-set=-dac_override,-dac_read_search,-fowner)
+  chmod 444 data.nxr
+  refused "read-only record without privileges" "Path/File access error" "${drop[@]}"
+  chmod 644 data.nxr
+  # The new record is made beside the old one: a directory that takes no
+  # new file refuses the replacement too, and the old record stays.
+  chmod 555 .
+  refused "read-only directory without privileges" "Path/File access error" "${drop[@]}"
+  chmod 755 .
+  expect_no_leftovers "read-only directory"
+else
+  echo "note: setpriv cannot drop capabilities here; mode bits are not tried"
+fi
+
+# The rest runs again in a private mount namespace, where mounts cannot
+# reach the host.
+if unshare -m true 2>/dev/null; then
+  IN_PRIVATE_NAMESPACE=1 unshare -m bash "$self" || fail "in the private mount namespace"
+else
+  echo "note: no private mount namespace here; mounts are not tried"
+fi
+finish
+fi
+
+mount --make-rprivate /
+
+# The record alone mounted read-only: a write-protected medium.
+printf '%s' "$old" >data.nxr
+mount --bind data.nxr data.nxr
+mount -o remount,bind,ro data.nxr
+refused "record on a read-only mount" "Permission denied"
+umount data.nxr
+expect_no_leftovers "record on a read-only mount"
+
+# The whole directory read-only.
+mkdir ro
+printf '%s' "$old" >ro/data.nxr
+mount --bind ro ro
+mount -o remount,bind,ro ro
+(cd ro && refused "directory on a read-only mount" "Permission denied")
+umount ro
+
+# A full file system: the new record cannot be written.
+mkdir full
+mount -t tmpfs -o size=64k tmpfs full
+cd full
+printf '%s' "$old" >data.nxr
+head -c 1000000 /dev/zero >filler 2>/dev/null || true
+refused "full disk" "Disk full"
+expect_no_leftovers "full disk" filler
+cd ..
+umount full
+
+# No room for one more file: the new record cannot be created.
+mount -t tmpfs -o size=1m,nr_inodes=3 tmpfs full
+cd full
+printf '%s' "$old" >data.nxr
+touch filler 2>/dev/null || true
+refused "full directory" "Too many files"
+expect_no_leftovers "full directory" filler
+cd ..
+umount full
+finish
