@@ -2,10 +2,11 @@
 // on the screen and in files alike.
 //
 // The digits come from the float's exact binary value with integer arithmetic
-// only: first rounded to 16 significant digits, then those rounded again to 7.
-// The two roundings are deliberate and visible (a value just below a half at
-// the 8th digit may round up through the 16th), so no library conversion,
-// which rounds once, can stand in for them.
+// only, first rounded half up to 16 significant digits, then those rounded
+// again to 7 on the 8th alone. Both roundings are kept as the form defines
+// them, although no float's expansion has the run of digits that would let the
+// first change the outcome of the second. No library conversion is used: this
+// is several times faster than formatted output, and exact.
 #include "console/number_form.hpp"
 
 #include <array>
