@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "console/screen.hpp"
@@ -134,7 +135,8 @@ class OpenChannelTest : public ChannelTest,
                         public ::testing::WithParamInterface<std::tuple<OpenCase, ChannelMode>> {};
 
 TEST_P(OpenChannelTest, OpensOrRaisesTheErrorOfItsCause) {
-  const auto& [c, mode] = GetParam();
+  const OpenCase& c = std::get<0>(GetParam());
+  const ChannelMode mode = std::get<1>(GetParam());
   c.set_up(channels_);
   const bool existed = fs::exists(fs::symlink_status("f.txt"));
   const int error = error_of([&] { channels_.open_channel(c.file_name, c.number, mode); });
@@ -176,16 +178,22 @@ TEST_F(ChannelTest, CreatingInAnImmutableDirectoryIsRefused) {
   testing::make_mutable("locked");
 }
 
-// The limit on open files is "any other failure", whose error depends on the mode.
+// The limit on open files is "any other failure", whose error depends on the
+// mode. The child uses up its descriptors before it opens.
+bool use_up_descriptors() {
+  const rlimit limit{64, 64};
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  while (::dup(0) >= 0) {
+  }
+  return errno == EMFILE;
+}
+
 TEST_F(ChannelTest, TheLimitOnOpenFilesGivesTheErrorOfTheMode) {
   write_file("f.txt", "x");
   for (const ChannelMode mode : all_modes) {
+    ChannelTable& channels = channels_;
     const int error = error_in_child(
-        [] {
-          const rlimit limit{3, 3};  // the standard streams only
-          return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
-        },
-        [&] { channels_.open_channel("f.txt", 1, mode); });
+        use_up_descriptors, [&channels, mode] { channels.open_channel("f.txt", 1, mode); });
     const int expected = mode == ChannelMode::reading   ? file_not_found
                          : mode == ChannelMode::writing ? too_many_files
                                                         : path_file_access_error;
