@@ -3,6 +3,7 @@
 # of unusual bytes, the streams redirected around the terminal, and the
 # terminal as the shell finds it again after the game.
 source "$NINTHWISE_SOURCE/tests/support/tmux.bash"
+source "$NINTHWISE_SOURCE/tests/support/game_steps.bash"
 nw_setup
 
 title_rows() {
@@ -14,48 +15,6 @@ title_rows() {
 
 Press any key to start...
 EOF
-}
-
-# The pick that loses the turn on the screen: the true sum when it does not
-# end in 9, the other answer when it does.
-losing_pick() {
-  local problem answers a b first second sum
-  problem=$(nw_screen | grep -E '^ ?-?[0-9]+ \+ ?-?[0-9]+ =\?$' | tail -n 1)
-  answers=$(nw_screen | grep -E '^1= ?[0-9]+ +2= ?[0-9]+$' | tail -n 1)
-  read -r a _ b _ <<< "${problem//+/ + }"
-  b=${b%=?}
-  first=$(sed -E 's/^1= ?([0-9]+).*/\1/' <<< "$answers")
-  second=$(sed -E 's/.*2= ?([0-9]+)$/\1/' <<< "$answers")
-  sum=$((a + b))
-  if ((sum % 10 == 9)); then
-    [[ "$first" == "$sum" ]] && echo 2 || echo 1
-  else
-    [[ "$first" == "$sum" ]] && echo 1 || echo 2
-  fi
-}
-
-# From the title screen to the rules, with the name Bo.
-play_to_the_rules() {
-  nw_wait_text "Press any key to start..." || return 1
-  nw_keys x
-  nw_wait_text "What's your name please?" || return 1
-  nw_keys -l Bo
-  nw_keys Enter
-  nw_wait_text "Ready?(Press anykey.)"
-}
-
-# From the rules to the normal end: one lost turn, no retry.
-play_to_the_end() {
-  nw_keys Space
-  nw_wait_text "GO!" || return 1
-  nw_wait_text "1=" || return 1
-  nw_wait_settled
-  nw_keys -l "$(losing_pick)"
-  nw_keys Enter
-  nw_wait_text "Retry?(Y to retry, other keys to exit.)" || return 1
-  nw_wait_settled
-  nw_keys -l n
-  nw_keys Enter
 }
 
 # The terminal as the shell expects it back: modes, cursor, scroll region.

@@ -3,6 +3,7 @@
 # game: signals sent from outside, crashes, a stop and a continue, a resize,
 # the terminal hung up, and a standard output whose reader has gone.
 source "$NINTHWISE_SOURCE/tests/support/tmux.bash"
+source "$NINTHWISE_SOURCE/tests/support/game_steps.bash"
 nw_setup
 
 title_row="       ========Ninthwise v1.2========"
@@ -22,13 +23,15 @@ expect_terminal_given_back() {
 kept_row() {
   if [[ "$1" == prompt ]]; then
     echo "4|Hit any key to return to system"
+  elif [[ "$1" == retry ]]; then
+    echo "23|Retry?(Y to retry, other keys to exit.)"
   else
     echo "1|$title_row"
   fi
 }
 
-# Waits: the title's key poll, the line editor (cursor shown), the closing
-# prompt after a fatal error.
+# Waits: the title's key poll, the line editor (cursor shown), the line
+# editor after the window has scrolled, the closing prompt after a fatal error.
 go_to() {
   case $1 in
     title)
@@ -43,6 +46,11 @@ go_to() {
       nw_keys -l Bo
       nw_wait_row 8 "? Bo"
       ;;
+    retry)
+      nw_start
+      play_to_the_rules
+      play_to_the_retry
+      ;;
     prompt)
       nw_record --none
       nw_start
@@ -55,8 +63,8 @@ go_to() {
 
 # Each ending signal dies by that signal, so the shell sees it; each crash
 # signal too, the terminal given back from the signal handler itself.
-for case in TERM:title HUP:title INT:title QUIT:title TERM:editor HUP:editor INT:prompt \
-  TERM:prompt SEGV:editor BUS:editor FPE:title ABRT:editor ILL:editor; do
+for case in TERM:title HUP:title INT:title QUIT:title TERM:editor HUP:editor TERM:retry \
+  INT:prompt TERM:prompt SEGV:editor BUS:editor FPE:title ABRT:editor ILL:editor SEGV:retry; do
   signal=${case%%:*}
   wait_point=${case#*:}
   nw_case "SIG$signal at the $wait_point"
@@ -119,16 +127,19 @@ nw_expect_equal "exit status" 143 "$(nw_wait_exit)"
 nw_expect_same_modes
 
 # The game keeps the 80 by 25 screen it started with; a smaller window
-# shows its top left corner, a larger one all of it again.
+# shows its top left corner, a larger one all of it again. The pane is
+# scribbled on first, so only the game's own redrawing can show its text.
 nw_case "resizing the window redraws the game, clipped, from its own screen"
 go_to editor
 full=$(nw_screen)
+scribble_on_pane
 nw_tmux resize-window -t nw -x 60 -y 20
 clipped=$(cut -c 1-60 <<< "$full" | sed 's/[[:space:]]*$//' | head -n 20)
 nw_poll "$NW_TIMEOUT" screen_is "$clipped" || {
   nw_fail "the smaller window does not show the game's top left corner"
   nw_show_screen
 }
+scribble_on_pane
 nw_tmux resize-window -t nw -x 100 -y 30
 grown=$(printf '%s\n' "$full" "" "" "" "" "")
 nw_poll "$NW_TIMEOUT" screen_is "$grown" || {
