@@ -108,6 +108,9 @@ saw_new=0
 for line in $(seq "$first" $((last + 3))); do
   call=$(sed -n "${line}p" "$trace" | awk '{ c = $2; sub(/\(.*/, "", c); print c }')
   [[ $call =~ ^[a-z_0-9]+$ ]] || continue
+  # The C library asks for randomness a varying number of times, so a count
+  # of these calls names no fixed moment.
+  [ "$call" = getrandom ] && continue
   when=$(awk -v name="$call" -v stop="$line" '
     { c = $2; sub(/\(.*/, "", c) } c == name { n++ } NR == stop { print n; exit }' "$trace")
   printf '%s' "$old" >data.nxr

@@ -363,7 +363,9 @@ TEST_F(RefusedUpdateTest, AReadOnlyFileSystemIsAWriteProtectedMedium) {
                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
                ::mount(here.c_str(), here.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
                ::mount(nullptr, here.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
-                   0;
+                   0 &&
+               // Into the new mount: the old current directory lies under it.
+               ::chdir(here.c_str()) == 0;
       },
       [&] { finish_game("Ann", 6, 5); });
   if (error == -1) GTEST_SKIP() << "no private mount namespace here";
