@@ -6,6 +6,7 @@
 # 90 + 44 (2 wins, 1 loses) and 85 + 95 (2 wins, 1 loses).
 
 set -euo pipefail
+trap 'echo "stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 skip() {
   echo "skipped: $*"
