@@ -3,7 +3,6 @@
 // that bench/run can report a ratio that a busy machine does not move much.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
