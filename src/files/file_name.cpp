@@ -87,7 +87,7 @@ CompletedName complete_file_name(std::string_view name, std::string_view host_di
 
   completed.host_path.assign(rest);
   std::replace(completed.host_path.begin(), completed.host_path.end(), '\\', '/');
-  if (completed.host_path.empty()) completed.host_path = ".";
+  if (completed.host_path.empty()) completed.host_path.push_back('.');
   return completed;
 }
 
