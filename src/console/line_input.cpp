@@ -47,7 +47,7 @@ std::vector<ItemValue> LineInput::input_line(std::string_view prompt, bool omit_
     write(prompt);
     if (!omit_question_mark) write(question_mark);
     const Text line = LineEditor(screen_, keys_).edit_line();
-    if (!stay_on_line) screen_.input_line_end();
+    if (!stay_on_line) screen_.input_line_end(!keys_.input_redirected());
 
     // Values go to the caller only from a line that fits as a whole.
     std::vector<ItemValue> values;

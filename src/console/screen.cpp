@@ -203,9 +203,9 @@ void Screen::write_output(std::string_view bytes) {
   for (const char c : bytes) redirected_byte(static_cast<std::uint8_t>(c));
 }
 
-void Screen::input_line_end() {
+void Screen::input_line_end(bool echoed_on_display) {
   new_line();
-  if (output_redirected_) echo_new_line();
+  if (output_redirected_ && echoed_on_display) echo_new_line();
 }
 
 void Screen::clear_screen() {

@@ -51,8 +51,9 @@ class Screen {
   void write_output(std::string_view bytes);
 
   // The line end after a typed line: on the output, and on the display too
-  // when the output is redirected (that is where the line was echoed).
-  void input_line_end();
+  // when the output is redirected but the line was echoed there (the
+  // keyboard is in use).
+  void input_line_end(bool echoed_on_display);
 
   void clear_screen();
   void sound_bell();

@@ -446,7 +446,7 @@ TEST(LineEditorEnter, OutputGoesOnFromTheCursorsRow) {
   EXPECT_EQ(run.edit({pattern(100), home, "\r"}), pattern(100));
   EXPECT_EQ(run.screen.cursor_row(), 1);
   EXPECT_EQ(run.screen.cursor_column(), 3);
-  run.screen.input_line_end();
+  run.screen.input_line_end(true);
   run.screen.put_char('Z');
   EXPECT_EQ(run.console.row_text(2), "Z" + pattern(100).substr(79));
 }
