@@ -1,0 +1,686 @@
+// The POSIX terminal driven over a pseudo-terminal: the bytes it sends, the
+// modes it sets and gives back, the keys it reads, and how signals and a
+// vanished terminal end its waits.
+#include "console/posix_terminal.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "errors/run_time_error.hpp"
+
+namespace ninthwise {
+namespace {
+
+using namespace std::string_literals;
+
+// A pseudo-terminal pair of a fixed size; the test plays the terminal on the
+// master side, the PosixTerminal gets the slave as its streams.
+class Pty {
+ public:
+  explicit Pty(unsigned short rows = 25, unsigned short columns = 80) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_name_ = ptsname(master_);
+    slave_ = open(slave_name_.c_str(), O_RDWR | O_NOCTTY);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    resize(rows, columns);
+  }
+  ~Pty() {
+    if (slave_ >= 0) close(slave_);
+    close_master();
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  bool ok() const { return master_ >= 0 && slave_ >= 0; }
+  int slave() const { return slave_; }
+  const std::string& slave_name() const { return slave_name_; }
+  TerminalStreams streams() const { return TerminalStreams{slave_, slave_, "/dev/null"}; }
+
+  void resize(unsigned short rows, unsigned short columns) {
+    winsize size{rows, columns, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  void type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Everything the terminal has sent, up to and including the first `until`.
+  std::string read_until(std::string_view until) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (got_.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 50) <= 0) continue;
+      char bytes[4096];
+      const ssize_t count = read(master_, bytes, sizeof bytes);
+      if (count > 0) got_.append(bytes, static_cast<std::size_t>(count));
+    }
+    const auto end = got_.find(until);
+    if (end == std::string::npos) return std::exchange(got_, {});
+    std::string taken = got_.substr(0, end + until.size());
+    got_.erase(0, end + until.size());
+    return taken;
+  }
+
+  // The slave has input waiting (typed bytes reached its queue).
+  bool slave_readable() const {
+    pollfd ready{slave_, POLLIN, 0};
+    return poll(&ready, 1, 5000) == 1;
+  }
+
+  // A cell byte that differs from the one before, to mark the end of output.
+  std::uint8_t next_marker() { return marker_ = marker_ == '#' ? '%' : '#'; }
+
+  void close_master() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string slave_name_;
+  std::string got_;
+  std::uint8_t marker_ = '#';
+};
+
+// The locale and terminal type a case runs under, put back afterwards.
+class Environment {
+ public:
+  Environment(const char* lang, const char* term) {
+    for (const char* name : names) {
+      const char* value = std::getenv(name);
+      saved_.push_back(value == nullptr ? std::nullopt : std::optional<std::string>(value));
+      unsetenv(name);
+    }
+    setenv("LANG", lang, 1);
+    setenv("TERM", term, 1);
+  }
+  ~Environment() {
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      if (saved_[i]) {
+        setenv(names[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(names[i]);
+      }
+    }
+  }
+
+ private:
+  static constexpr const char* names[] = {"LANG", "LC_ALL", "LC_CTYPE", "TERM"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
+// The bytes an action sends: a marker cell is drawn after it, and what came
+// before the marker is the action's.
+constexpr int marker_row = 25;
+std::string sent_by(Pty& pty, PosixTerminal& terminal, const std::function<void()>& action) {
+  action();
+  const std::uint8_t marker = pty.next_marker();
+  terminal.write_cell(marker_row, 1, marker);
+  terminal.present();
+  std::string bytes = pty.read_until("\x1b[25;1H"s + static_cast<char>(marker));
+  const auto cut = bytes.rfind("\x1b[25;1H");
+  return cut == std::string::npos ? bytes : bytes.substr(0, cut);
+}
+
+termios modes_of(int fd) {
+  termios modes{};
+  tcgetattr(fd, &modes);
+  return modes;
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc) &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+std::string signal_name(int number) {
+  switch (number) {
+    case SIGTERM:
+      return "TERM";
+    case SIGHUP:
+      return "HUP";
+    case SIGINT:
+      return "INT";
+    case SIGQUIT:
+      return "QUIT";
+    case SIGSEGV:
+      return "SEGV";
+    case SIGBUS:
+      return "BUS";
+    case SIGFPE:
+      return "FPE";
+    case SIGABRT:
+      return "ABRT";
+    case SIGILL:
+      return "ILL";
+    default:
+      return std::to_string(number);
+  }
+}
+
+bool signal_is_default(int number) {
+  struct sigaction now {};
+  sigaction(number, nullptr, &now);
+  return (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
+}
+
+// A wait that should end by itself: if it does not, SIGALRM ends the test
+// run instead of letting it hang.
+class Watchdog {
+ public:
+  Watchdog() { alarm(20); }
+  ~Watchdog() { alarm(0); }
+};
+
+#define REQUIRE_PTY(pty) \
+  if (!(pty).ok()) GTEST_SKIP() << "no pseudo-terminal available"
+
+TEST(PosixTerminalModes, RawWhileRunningAndExactlyAsFoundAfterRestore) {
+  Pty pty;
+  REQUIRE_PTY(pty);
+  const termios found = modes_of(pty.slave());
+  {
+    PosixTerminal terminal(pty.streams());
+    const termios raw = modes_of(pty.slave());
+    struct Flag {
+      const char* name;
+      tcflag_t set;
+      tcflag_t bit;
+    };
+    // Each of these would turn a key into something else than its byte.
+    for (const Flag& flag :
+         {Flag{"ECHO", raw.c_lflag, ECHO}, Flag{"ICANON", raw.c_lflag, ICANON},
+          Flag{"ISIG", raw.c_lflag, ISIG}, Flag{"IEXTEN", raw.c_lflag, IEXTEN},
+          Flag{"IXON", raw.c_iflag, IXON}, Flag{"ICRNL", raw.c_iflag, ICRNL},
+          Flag{"ISTRIP", raw.c_iflag, ISTRIP}, Flag{"OPOST", raw.c_oflag, OPOST}}) {
+      EXPECT_EQ(flag.set & flag.bit, 0u) << flag.name << " still set";
+    }
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+    terminal.restore();
+    EXPECT_TRUE(same_modes(found, modes_of(pty.slave())));
+    terminal.restore();  // a second restore changes nothing
+    EXPECT_TRUE(same_modes(found, modes_of(pty.slave())));
+  }
+  EXPECT_TRUE(same_modes(found, modes_of(pty.slave())));
+}
+
+TEST(PosixTerminalModes, DestructorGivesTheModesBack) {
+  Pty pty;
+  REQUIRE_PTY(pty);
+  const termios found = modes_of(pty.slave());
+  { PosixTerminal terminal(pty.streams()); }
+  EXPECT_TRUE(same_modes(found, modes_of(pty.slave())));
+}
+
+struct CellCase {
+  const char* name;
+  std::vector<std::array<int, 3>> writes;  // row, column, byte
+  std::string sent;
+};
+
+void PrintTo(const CellCase& c, std::ostream* out) { *out << c.name; }
+
+class PosixTerminalCells : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(PosixTerminalCells, SendsOnlyWhatChangedWithMovesOnlyWhereNeeded) {
+  Environment environment("C.UTF-8", "xterm");
+  Pty pty;
+  REQUIRE_PTY(pty);
+  PosixTerminal terminal(pty.streams());
+  const std::string sent = sent_by(pty, terminal, [&] {
+    for (const auto& [row, column, byte] : GetParam().writes) {
+      terminal.write_cell(row, column, static_cast<std::uint8_t>(byte));
+    }
+  });
+  EXPECT_EQ(sent, GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, PosixTerminalCells,
+    ::testing::Values(
+        CellCase{"contiguous", {{3, 5, 'A'}, {3, 6, 'B'}}, "\x1b[3;5HAB"},
+        CellCase{"unchanged_cell_skipped", {{3, 5, 'A'}, {3, 5, 'A'}}, "\x1b[3;5HA"},
+        CellCase{"changed_cell_rewritten", {{3, 5, 'A'}, {3, 5, 'B'}}, "\x1b[3;5HA\x1b[3;5HB"},
+        CellCase{"gap_moves", {{3, 5, 'A'}, {3, 7, 'B'}}, "\x1b[3;5HA\x1b[3;7HB"},
+        // After the last column the terminal's own wrap is never relied on.
+        CellCase{"last_column_then_next_row", {{2, 80, 'A'}, {3, 1, 'B'}}, "\x1b[2;80HA\x1b[3;1HB"},
+        CellCase{"outside_the_screen", {{26, 1, 'A'}, {1, 81, 'B'}, {0, 1, 'C'}, {1, 0, 'D'}}, ""},
+        CellCase{"glyphs_not_controls",
+                 {{1, 1, 27}, {1, 2, 7}, {1, 3, 13}, {1, 4, 0}},
+                 "\x1b[1;1H\u2190\u2022\u266a "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// No byte of a cell ever reaches the terminal as a control: whatever the
+// locale, all 256 bytes come out as printable text between the moves.
+TEST(PosixTerminalGlyphs, NoCellByteActsAsAControl) {
+  struct Locale {
+    const char* lang;
+    bool utf8;
+  };
+  for (const auto& [lang, utf8] : {Locale{"C.UTF-8", true}, Locale{"en_US.utf8", true},
+                                   Locale{"C", false}, Locale{"POSIX", false}}) {
+    SCOPED_TRACE(lang);
+    Environment environment(lang, "xterm");
+    Pty pty;
+    REQUIRE_PTY(pty);
+    PosixTerminal terminal(pty.streams());
+    const std::string sent = sent_by(pty, terminal, [&] {
+      for (int byte = 0; byte < 256; ++byte) {
+        terminal.write_cell(1 + byte / 64, 1 + byte % 64, static_cast<std::uint8_t>(byte));
+      }
+    });
+    const std::string text = std::regex_replace(sent, std::regex("\x1b\\[[0-9]+;[0-9]+H"), "");
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      EXPECT_FALSE(c < 0x20 || c == 0x7f) << "control byte " << int(c) << " at " << i;
+      if (!utf8) {
+        EXPECT_LT(c, 0x80) << "non-ASCII byte " << int(c) << " at " << i;
+      }
+      // C1 controls in UTF-8 are C2 80 to C2 9F.
+      if (c == 0xc2 && i + 1 < text.size()) {
+        EXPECT_FALSE(static_cast<unsigned char>(text[i + 1]) < 0xa0) << "C1 control at " << i;
+      }
+    }
+  }
+}
+
+TEST(PosixTerminalGlyphs, PictureOfTheByteOrQuestionMark) {
+  struct Case {
+    const char* lang;
+    std::uint8_t byte;
+    std::string shown;
+  };
+  for (const Case& c :
+       {Case{"C.UTF-8", 1, "\u263a"}, Case{"C.UTF-8", 128, "\u00c7"},
+        Case{"C.UTF-8", 127, "\u2302"}, Case{"C.UTF-8", 'q', "q"}, Case{"C", 1, "?"},
+        Case{"C", 128, "?"}, Case{"C", 'q', "q"}, Case{"C", 0, " "}}) {
+    SCOPED_TRACE(std::string(c.lang) + " " + std::to_string(c.byte));
+    Environment environment(c.lang, "xterm");
+    Pty pty;
+    REQUIRE_PTY(pty);
+    PosixTerminal terminal(pty.streams());
+    EXPECT_EQ(sent_by(pty, terminal, [&] { terminal.write_cell(2, 2, c.byte); }),
+              "\x1b[2;2H" + c.shown);
+  }
+}
+
+TEST(PosixTerminalScreen, ClearAndScrollKeepTheLastRowInPlace) {
+  Environment environment("C.UTF-8", "xterm");
+  Pty pty;
+  REQUIRE_PTY(pty);
+  PosixTerminal terminal(pty.streams());
+  EXPECT_EQ(sent_by(pty, terminal, [&] { terminal.blank_rows(1, 25); }), "\x1b[H\x1b[2J");
+  // Only rows 1 to 24 scroll: the region is set to them, the scroll is a
+  // line feed at the region's bottom.
+  EXPECT_EQ(sent_by(pty, terminal, [&] { terminal.scroll_rows(1, 24); }),
+            "\x1b[1;24r\x1b[24;1H\x1b"
+            "D");
+  EXPECT_EQ(sent_by(pty, terminal, [&] { terminal.scroll_rows(1, 24); }),
+            "\x1b[24;1H\x1b"
+            "D");
+  EXPECT_EQ(sent_by(pty, terminal, [&] { terminal.blank_rows(3, 4); }), "")
+      << "rows already blank need no erasing";
+}
+
+TEST(PosixTerminalScreen, RepaintAfterResizeShowsTheShadowClipped) {
+  Environment environment("C.UTF-8", "xterm");
+  Pty pty;
+  REQUIRE_PTY(pty);
+  PosixTerminal terminal(pty.streams());
+  ASSERT_EQ(terminal.display_mode().width, 80);
+  sent_by(pty, terminal, [&] {
+    terminal.blank_rows(1, 25);
+    terminal.write_cell(1, 1, 'y');
+    terminal.write_cell(2, 5, 'z');
+    terminal.scroll_rows(1, 24);  // y scrolls away, z moves to row 1
+    terminal.write_cell(1, 10, 'a');
+    terminal.write_cell(1, 50, 'b');
+    terminal.write_cell(12, 1, 'c');
+    terminal.write_cell(2, 3, 'd');
+  });
+  pty.resize(10, 40);
+  raise(SIGWINCH);
+  EXPECT_FALSE(terminal.peek_key().has_value());
+  const std::string repaint = pty.read_until("\x1b[2;1H\x1b[2K  d");
+  EXPECT_NE(repaint.find("\x1b[H\x1b[2J"), std::string::npos) << repaint;
+  EXPECT_NE(repaint.find("\x1b[2J\x1b[2K    z    a\x1b[2;1H"), std::string::npos) << repaint;
+  EXPECT_EQ(repaint.find('y'), std::string::npos) << "scrolled away";
+  EXPECT_EQ(repaint.find('b'), std::string::npos) << "column 50 lies outside 40 columns";
+  EXPECT_EQ(repaint.find('c'), std::string::npos) << "row 12 lies outside 10 rows";
+  // The model keeps its size: what did not fit is still there.
+  EXPECT_EQ(terminal.display_mode().width, 80);
+  pty.resize(25, 80);
+  raise(SIGWINCH);
+  EXPECT_FALSE(terminal.peek_key().has_value());
+  const std::string grown = pty.read_until("\x1b[12;1H\x1b[2Kc");
+  EXPECT_NE(grown.find("    z    a" + std::string(39, ' ') + "b"), std::string::npos) << grown;
+}
+
+struct ShapeCase {
+  const char* term;
+  CursorShape shape;
+  std::string shown;
+  std::string reset;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+  *out << c.term << " " << static_cast<int>(c.shape);
+}
+
+class PosixTerminalCursor : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(PosixTerminalCursor, ShapeShownAtTheModelsCursorAndResetWhenGivenBack) {
+  const ShapeCase& c = GetParam();
+  Environment environment("C.UTF-8", c.term);
+  Pty pty;
+  REQUIRE_PTY(pty);
+  PosixTerminal terminal(pty.streams());
+  EXPECT_EQ(sent_by(pty, terminal,
+                    [&] {
+                      terminal.set_cursor(5, 7);
+                      terminal.set_cursor_shape(c.shape);
+                      terminal.present();
+                    }),
+            c.shown);
+  terminal.set_cursor(6, 2);
+  terminal.restore();
+  terminal.write_cell(marker_row, 1, '!');
+  terminal.present();
+  // A shown cursor went back to the model's cursor after the last present.
+  const std::string left_at_cursor = c.shape == CursorShape::hidden ? "" : "\x1b[5;7H";
+  EXPECT_EQ(pty.read_until("\x1b[25;1H!"), left_at_cursor +
+                                               "\x1b[6;2H\x1b"
+                                               "7\x1b[r\x1b"
+                                               "8\x1b[?25h" +
+                                               c.reset + "\x1b[25;1H!");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, PosixTerminalCursor,
+    ::testing::Values(
+        ShapeCase{"xterm", CursorShape::underline, "\x1b[?25h\x1b[3 q\x1b[5;7H", "\x1b[0 q"},
+        ShapeCase{"xterm", CursorShape::half_block, "\x1b[?25h\x1b[1 q\x1b[5;7H", "\x1b[0 q"},
+        ShapeCase{"linux", CursorShape::underline, "\x1b[?25h\x1b[?2c\x1b[5;7H", "\x1b[?0c"},
+        ShapeCase{"linux", CursorShape::half_block, "\x1b[?25h\x1b[?4c\x1b[5;7H", "\x1b[?0c"},
+        // A cursor the game never showed keeps whatever shape the user chose.
+        ShapeCase{"xterm", CursorShape::hidden, "\x1b[?25l", ""}),
+    [](const auto& info) {
+      return std::string(info.param.term) + "_" +
+             std::to_string(static_cast<int>(info.param.shape));
+    });
+
+struct KeyCase {
+  const char* name;
+  std::string typed;
+  BiosKey key;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class PosixTerminalKeys : public ::testing::TestWithParam<KeyCase> {};
+
+// The bytes the line discipline would otherwise have acted on arrive as keys.
+TEST_P(PosixTerminalKeys, RawBytesReachTheDecoder) {
+  Pty pty;
+  REQUIRE_PTY(pty);
+  PosixTerminal terminal(pty.streams());
+  Watchdog watchdog;
+  pty.type(GetParam().typed);
+  EXPECT_EQ(terminal.take_key(), GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, PosixTerminalKeys,
+    ::testing::Values(
+        KeyCase{"ctrl_c_is_a_key", "\x03", {3, 0}}, KeyCase{"ctrl_z_is_a_key", "\x1a", {26, 0}},
+        KeyCase{"ctrl_backslash_is_a_key", "\x1c", {28, 0}},
+        KeyCase{"ctrl_s_is_a_key", "\x13", {19, 0}}, KeyCase{"ctrl_q_is_a_key", "\x11", {17, 0}},
+        KeyCase{"enter_is_13", "\r", {13, 0}}, KeyCase{"delete_is_backspace", "\x7f", {8, 0}},
+        KeyCase{"up_arrow", "\x1b[A", {0, 72}}, KeyCase{"utf8_letter", "\xc3\xa9", {130, 0}},
+        // Resolved when nothing follows within the decoder's wait.
+        KeyCase{"lone_escape", "\x1b", {27, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PosixTerminalKeyboard, SequenceSplitAcrossReadsDecodesAsOneKey) {
+  Pty pty;
+  REQUIRE_PTY(pty);
+  PosixTerminal terminal(pty.streams());
+  Watchdog watchdog;
+  pty.type("\x1b[");
+  ASSERT_TRUE(pty.slave_readable());
+  EXPECT_FALSE(terminal.peek_key().has_value()) << "half a sequence is no key yet";
+  pty.type("B");
+  EXPECT_EQ(terminal.take_key(), (BiosKey{0, 80}));
+}
+
+TEST(PosixTerminalKeyboard, PeekLeavesTheKeyAndFlushDropsEverythingTypedAhead) {
+  Pty pty;
+  REQUIRE_PTY(pty);
+  PosixTerminal terminal(pty.streams());
+  Watchdog watchdog;
+  pty.type("ab");
+  ASSERT_TRUE(pty.slave_readable());
+  std::optional<BiosKey> peeked;
+  while (!(peeked = terminal.peek_key())) {
+  }
+  EXPECT_EQ(peeked->character, 'a');
+  EXPECT_EQ(terminal.peek_key()->character, 'a');
+  pty.type("cd");
+  ASSERT_TRUE(pty.slave_readable());
+  terminal.flush_keys();
+  EXPECT_FALSE(terminal.peek_key().has_value());
+  pty.type("z");
+  EXPECT_EQ(terminal.take_key().character, 'z');
+}
+
+struct WaitCase {
+  const char* name;
+  void (*wait)(PosixTerminal&);
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.name; }
+
+class PosixTerminalEndingSignals : public ::testing::TestWithParam<std::tuple<int, WaitCase>> {};
+
+// A signal from outside ends every wait as HostSignal, however long the wait
+// would otherwise have been.
+TEST_P(PosixTerminalEndingSignals, EndEveryWait) {
+  const auto& [number, wait] = GetParam();
+  if (!signal_is_default(number)) GTEST_SKIP() << "the signal is not at its default here";
+  Pty pty;
+  REQUIRE_PTY(pty);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  {
+    // The keyboard is the pty, except for the redirected-input wait.
+    const bool redirected = std::string_view(wait.name) == "read_input_byte";
+    PosixTerminal terminal(
+        TerminalStreams{redirected ? input[0] : pty.slave(), pty.slave(), "/dev/null"});
+    Watchdog watchdog;
+    raise(number);
+    try {
+      wait.wait(terminal);
+      ADD_FAILURE() << "the wait returned";
+    } catch (const HostSignal& host_signal) {
+      EXPECT_EQ(host_signal.number, number);
+    }
+    // It stays recorded: the closing steps' waits end by it too.
+    EXPECT_THROW(terminal.pause(std::chrono::milliseconds(3000)), HostSignal);
+  }
+  close(input[0]);
+  close(input[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waits, PosixTerminalEndingSignals,
+    ::testing::Combine(
+        ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT),
+        ::testing::Values(
+            WaitCase{"take_key", [](PosixTerminal& t) { t.take_key(); }},
+            WaitCase{"peek_key", [](PosixTerminal& t) { t.peek_key(); }},
+            WaitCase{"flush_keys_and_wait", [](PosixTerminal& t) { t.flush_keys_and_wait(); }},
+            WaitCase{"pause", [](PosixTerminal& t) { t.pause(std::chrono::milliseconds(10000)); }},
+            WaitCase{"read_input_byte", [](PosixTerminal& t) { t.read_input_byte(); }})),
+    [](const auto& info) {
+      return signal_name(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+    });
+
+TEST(PosixTerminalHangUp, WaitForAKeyEndsWhenTheTerminalGoesAway) {
+  Pty pty;
+  REQUIRE_PTY(pty);
+  PosixTerminal terminal(pty.streams());
+  Watchdog watchdog;
+  pty.close_master();
+  try {
+    terminal.take_key();
+    ADD_FAILURE() << "a key came from a closed terminal";
+  } catch (const HostSignal& host_signal) {
+    EXPECT_EQ(host_signal.number, SIGHUP);
+  }
+  // Every later wait ends at once the same way; nothing blocks.
+  EXPECT_THROW(terminal.take_key(), HostSignal);
+  EXPECT_THROW(terminal.peek_key(), HostSignal);
+}
+
+TEST(PosixTerminalHangUp, OutputToAVanishedTerminalEndsOnceThenIsDropped) {
+  Pty pty;
+  REQUIRE_PTY(pty);
+  PosixTerminal terminal(pty.streams());
+  pty.close_master();
+  terminal.write_cell(1, 1, 'x');
+  try {
+    terminal.present();
+    ADD_FAILURE() << "output to a closed terminal reported as written";
+  } catch (const HostSignal& host_signal) {
+    EXPECT_EQ(host_signal.number, SIGHUP);
+  }
+  // The end sequence still runs to its end.
+  terminal.write_cell(1, 2, 'y');
+  EXPECT_NO_THROW(terminal.present());
+  EXPECT_NO_THROW(terminal.restore());
+}
+
+// Standard output is a pipe, the keyboard the terminal: the cells go to the
+// controlling terminal, the output bytes into the pipe, each at present().
+TEST(PosixTerminalStreams, RedirectedOutputBesideTheDisplay) {
+  Environment environment("C.UTF-8", "xterm");
+  Pty pty;
+  REQUIRE_PTY(pty);
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  fcntl(output[0], F_SETFL, O_NONBLOCK);
+  {
+    PosixTerminal terminal(TerminalStreams{pty.slave(), output[1], pty.slave_name().c_str()});
+    EXPECT_TRUE(terminal.stream_is_console(StandardStream::input));
+    EXPECT_FALSE(terminal.stream_is_console(StandardStream::output));
+    terminal.write_output_byte('o');
+    terminal.direct_console_output(7);
+    char bytes[16];
+    EXPECT_EQ(read(output[0], bytes, sizeof bytes), -1) << "written before present()";
+    terminal.write_cell(3, 3, 'c');
+    terminal.present();
+    EXPECT_EQ(pty.read_until("c"), "\x1b[3;3Hc");
+    ASSERT_EQ(read(output[0], bytes, sizeof bytes), 2);
+    EXPECT_EQ(std::string(bytes, 2), "o\a");
+    // The reader gone: the process is to end by SIGPIPE after the closing
+    // steps, not die in the middle of a write.
+    close(output[0]);
+    output[0] = -1;
+    terminal.write_output_byte('p');
+    try {
+      terminal.present();
+      ADD_FAILURE() << "output into a closed pipe reported as written";
+    } catch (const HostSignal& host_signal) {
+      EXPECT_EQ(host_signal.number, SIGPIPE);
+    }
+    terminal.write_output_byte('q');
+    EXPECT_NO_THROW(terminal.present());
+  }
+  if (output[0] >= 0) close(output[0]);
+  close(output[1]);
+}
+
+TEST(PosixTerminalStreams, RedirectedInputGivesItsBytesThenItsEnd) {
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const int output = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(output, 0);
+  {
+    PosixTerminal terminal(TerminalStreams{input[0], output, "/dev/null"});
+    Watchdog watchdog;
+    EXPECT_FALSE(terminal.stream_is_console(StandardStream::input));
+    ASSERT_EQ(write(input[1], "a\0\xff", 3), 3);
+    close(input[1]);
+    EXPECT_EQ(terminal.read_input_byte(), std::optional<std::uint8_t>('a'));
+    EXPECT_EQ(terminal.read_input_byte(), std::optional<std::uint8_t>(0));
+    EXPECT_EQ(terminal.read_input_byte(), std::optional<std::uint8_t>(255));
+    EXPECT_EQ(terminal.read_input_byte(), std::nullopt);
+    EXPECT_EQ(terminal.read_input_byte(), std::nullopt);
+    // No display: the model still runs and nothing fails.
+    terminal.write_cell(1, 1, 'x');
+    terminal.scroll_rows(1, 24);
+    EXPECT_NO_THROW(terminal.present());
+    EXPECT_EQ(terminal.display_mode().width, 80);
+    EXPECT_EQ(terminal.display_mode().height, 25);
+  }
+  close(input[0]);
+  close(output);
+}
+
+class PosixTerminalCrash : public ::testing::TestWithParam<int> {};
+
+// Dies by the same signal, the terminal's modes and cursor given back from
+// inside the handler.
+TEST_P(PosixTerminalCrash, GivesTheTerminalBackThenDiesByTheSignal) {
+  const int number = GetParam();
+  if (!signal_is_default(number)) GTEST_SKIP() << "another handler owns this signal here";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  Pty pty;
+  REQUIRE_PTY(pty);
+  const termios found = modes_of(pty.slave());
+  EXPECT_EXIT(
+      {
+        PosixTerminal terminal(pty.streams());
+        terminal.set_cursor_shape(CursorShape::underline);
+        terminal.present();
+        raise(number);
+      },
+      ::testing::KilledBySignal(number), "");
+  EXPECT_TRUE(same_modes(found, modes_of(pty.slave())));
+  const std::string sent = pty.read_until("\x1b[0 q");
+  EXPECT_NE(sent.find("\x1b"
+                      "7\x1b[r\x1b"
+                      "8\x1b[?25h\x1b[0 q"),
+            std::string::npos)
+      << sent;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PosixTerminalCrash,
+                         ::testing::Values(SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL),
+                         [](const auto& info) { return signal_name(info.param); });
+
+}  // namespace
+}  // namespace ninthwise
