@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -141,6 +140,24 @@ std::string sent_by(Pty& pty, PosixTerminal& terminal, const std::function<void(
   std::string bytes = pty.read_until("\x1b[25;1H"s + static_cast<char>(marker));
   const auto cut = bytes.rfind("\x1b[25;1H");
   return cut == std::string::npos ? bytes : bytes.substr(0, cut);
+}
+
+// The text between the cursor moves (ESC [ row ; column H).
+std::string without_moves(std::string_view sent) {
+  std::string text;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (sent.substr(i, 2) == "\x1b[") {
+      const auto end = sent.find('H', i);
+      if (end != std::string_view::npos &&
+          sent.substr(i + 2, end - i - 2).find_first_not_of("0123456789;") ==
+              std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    text += sent[i];
+  }
+  return text;
 }
 
 termios modes_of(int fd) {
@@ -292,7 +309,7 @@ TEST(PosixTerminalGlyphs, NoCellByteActsAsAControl) {
         terminal.write_cell(1 + byte / 64, 1 + byte % 64, static_cast<std::uint8_t>(byte));
       }
     });
-    const std::string text = std::regex_replace(sent, std::regex("\x1b\\[[0-9]+;[0-9]+H"), "");
+    const std::string text = without_moves(sent);
     for (std::size_t i = 0; i < text.size(); ++i) {
       const auto c = static_cast<unsigned char>(text[i]);
       EXPECT_FALSE(c < 0x20 || c == 0x7f) << "control byte " << int(c) << " at " << i;

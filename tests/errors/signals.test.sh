@@ -30,16 +30,22 @@ kept_row() {
   fi
 }
 
+# A sanitizer build keeps the fault signals for its own report unless told to
+# leave them to the program, whose handler is what the crash cases test.
+crash_handled_by_program='env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0" "$NINTHWISE"'
+
 # Waits: the title's key poll, the line editor (cursor shown), the line
 # editor after the window has scrolled, the closing prompt after a fatal error.
+# COMMAND, if given, starts the program.
 go_to() {
+  local command=${2:-}
   case $1 in
     title)
-      nw_start
+      nw_start "$command"
       nw_wait_text "Press any key to start..."
       ;;
     editor)
-      nw_start
+      nw_start "$command"
       nw_wait_text "Press any key to start..."
       nw_keys x
       nw_wait_row 8 "?"
@@ -47,13 +53,13 @@ go_to() {
       nw_wait_row 8 "? Bo"
       ;;
     retry)
-      nw_start
+      nw_start "$command"
       play_to_the_rules
       play_to_the_retry
       ;;
     prompt)
       nw_record --none
-      nw_start
+      nw_start "$command"
       nw_wait_text "Hit any key to return to system"
       nw_record 'Noname\r\n 0 \r\n'
       ;;
@@ -68,7 +74,7 @@ for case in TERM:title HUP:title INT:title QUIT:title TERM:editor HUP:editor TER
   signal=${case%%:*}
   wait_point=${case#*:}
   nw_case "SIG$signal at the $wait_point"
-  go_to "$wait_point"
+  go_to "$wait_point" "$crash_handled_by_program"
   nw_signal "$signal"
   nw_expect_equal "exit status" "$((128 + $(signal_number "$signal")))" "$(nw_wait_exit)"
   kept=$(kept_row "$wait_point")
