@@ -56,9 +56,15 @@ constexpr int most_rows = 1000;
 constexpr int standard_columns = 80;
 constexpr int standard_rows = 25;
 
-// A poll for a key, asked again with nothing waiting, blocks this long: long
-// enough that a polling loop costs no CPU, short enough to go unnoticed.
-constexpr int peek_wait_ms = 4;
+// A poll for a key asked again with nothing waiting blocks in poll(), which
+// returns the moment a byte or a signal arrives: the length of the block
+// never delays a key, it only sets how often an idle polling loop wakes up.
+// Short at first, for a caller that polls between other work; longer once
+// the caller is plainly doing nothing but wait, since every wake-up costs
+// the process tens of microseconds in the kernel.
+constexpr int peek_wait_ms = 5;
+constexpr int idle_peek_wait_ms = 20;
+constexpr int peeks_before_idle = 20;
 // Without a wake pipe a signal could slip in just before poll(); waits then
 // look at the signal record this often.
 constexpr int unwoken_wait_ms = 250;
@@ -494,8 +500,9 @@ void PosixTerminal::flush(bool may_throw) {
   }
 }
 
+// The wake pipe is drained only where poll() found it readable: a handler
+// records before it writes, so the record is looked at after every wake-up.
 void PosixTerminal::attend_signals() {
-  signals_.drain_wake();
   if (const int ending = signals_.ending_signal(); ending != 0) throw HostSignal{ending};
   if (restored_) return;
   if (signals_.take_stop()) suspend();
@@ -540,6 +547,7 @@ bool PosixTerminal::gather_keys(int timeout_ms) {
   if (timeout_ms < 0 && signals_.wake_fd() < 0) timeout_ms = unwoken_wait_ms;
   pollfd ready[2] = {{keyboard_fd_, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
   if (poll(ready, 2, timeout_ms) <= 0) return false;
+  if ((ready[1].revents & POLLIN) != 0) signals_.drain_wake();
   if ((ready[0].revents & POLLIN) != 0) {
     char bytes[256];
     const ssize_t count = read(keyboard_fd_, bytes, sizeof bytes);
@@ -582,7 +590,9 @@ int milliseconds_left(std::chrono::steady_clock::time_point since) {
 std::optional<BiosKey> PosixTerminal::peek_key() {
   if (keys_.empty()) {
     attend_signals();
-    int wait = empty_peeks_ > 0 ? peek_wait_ms : 0;
+    int wait = empty_peeks_ == 0                  ? 0
+               : empty_peeks_ < peeks_before_idle ? peek_wait_ms
+                                                  : idle_peek_wait_ms;
     if (keyboard_fd_ < 0) {
       pause(std::chrono::milliseconds(wait));
     } else {
@@ -634,6 +644,7 @@ std::optional<std::uint8_t> PosixTerminal::read_input_byte() {
     attend_signals();
     pollfd ready[2] = {{input_fd_, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
     if (poll(ready, 2, signals_.wake_fd() < 0 ? unwoken_wait_ms : -1) <= 0) continue;
+    if ((ready[1].revents & POLLIN) != 0) signals_.drain_wake();
     if (ready[0].revents == 0) continue;
     char bytes[4096];
     const ssize_t count = read(input_fd_, bytes, sizeof bytes);
@@ -678,7 +689,9 @@ void PosixTerminal::pause(std::chrono::milliseconds time) {
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return;
     pollfd wake{signals_.wake_fd(), POLLIN, 0};
-    poll(&wake, 1, static_cast<int>(std::min<decltype(left)>(left + 1, unwoken_wait_ms)));
+    if (poll(&wake, 1, static_cast<int>(std::min<decltype(left)>(left + 1, unwoken_wait_ms))) > 0) {
+      signals_.drain_wake();
+    }
   }
 }
 
