@@ -52,11 +52,20 @@ play() {
   shift
   printf '%s' "$keys" >"$io/keys"
   status=0
-  # The subshell keeps the shell's own note of a killed run off the log.
-  (LD_PRELOAD=$faketime_library FAKETIME='2026-12-23 12:34:56.50' TZ=UTC \
-    "$@" "$NINTHWISE" <"$io/keys" >"$io/out" 2>"$io/err"
+  # The clock's library keeps a semaphore per process id in /dev/shm, and a
+  # run killed by a test leaves its own behind. A private, empty /dev/shm
+  # for every run keeps the machine's clean and makes the program's system
+  # calls the same in every run, so a fault injected at the n-th call always
+  # meets the same call. The subshell keeps the shell's own note of a killed
+  # run off the log.
+  ("${private_shm[@]}" env LD_PRELOAD="$faketime_library" FAKETIME='2026-12-23 12:34:56.50' \
+    TZ=UTC "$@" "$NINTHWISE" <"$io/keys" >"$io/out" 2>"$io/err"
     exit $?) 2>/dev/null || status=$?
 }
+private_shm=()
+if unshare -m true 2>/dev/null; then
+  private_shm=(unshare -m -- sh -c 'mount -t tmpfs -o size=1m tmpfs /dev/shm && exec "$@"' run)
+fi
 
 # The record file's bytes, escaped for comparing and showing.
 record_bytes() { od -An -c "${1:-data.nxr}" | tr -s ' \n' ' '; }
