@@ -3,16 +3,24 @@
 // Every byte sequence this file sends to the terminal, besides the glyphs of
 // the cells (UTF-8, or '?' for a glyph beyond ASCII on another terminal):
 //   ESC [ row ; column H   move the cursor (CUP)
+//   CR                     move the cursor to column 1 of its row
+//   CR LF                  move it to column 1 of the next row, where LF
+//                          cannot scroll (not the region's last row)
 //   ESC [ H ESC [ 2 J      clear the whole screen, the cursor at its top left
 //   ESC [ 2 K              blank the cursor's row
 //   ESC [ top ; bottom r   scroll only rows top to bottom (DECSTBM); the row
 //                          below the text window then never moves
 //   ESC [ r                scroll the whole screen again, as the shell expects
-//   ESC D                  on the region's last row: scroll the region up (IND)
+//   LF                     on the region's last row: scroll the region up
+//   ESC D                  the same (IND), where the terminal's own output
+//                          processing might turn CR or LF into other moves
 //   ESC 7 ... ESC 8        keep the cursor where it is across ESC [ r, which
 //                          would put it at the top left
 //   ESC [ ? 25 l           hide the cursor: only the line editor shows it
 //   ESC [ ? 25 h           show the cursor
+//                          (both sent at present(), for the net change since
+//                          the last one; a shape only when it differs from
+//                          the last shape sent)
 //   ESC [ 3 SP q           blinking underline cursor (DECSCUSR): overwrite mode
 //   ESC [ 1 SP q           blinking block cursor: insert mode
 //   ESC [ 0 SP q           the terminal's default cursor, when given back
@@ -20,7 +28,7 @@
 //   ESC [ ? 4 c            the Linux console's lower-half cursor
 //   ESC [ ? 0 c            the Linux console's default cursor
 //   BEL                    the bell
-//   CR, LF                 only among bytes the program writes to a standard
+//   CR, LF                 also among bytes the program writes to a standard
 //                          output that is the terminal itself
 // Never the alternate screen: what the game printed stays after it ends.
 #include "console/posix_terminal.hpp"
@@ -91,6 +99,16 @@ struct ShapeBytes {
 };
 constexpr ShapeBytes cursor_style_shapes{"\x1b[3 q", "\x1b[1 q", "\x1b[0 q"};
 constexpr ShapeBytes linux_console_shapes{"\x1b[?2c", "\x1b[?4c", "\x1b[?0c"};
+
+// CR and LF reach the terminal as they are, or as CR LF for LF, which is the
+// same from column 1: the only place this file sends LF from. Raw mode turns
+// the processing off; a display whose modes are the caller's may keep it.
+bool line_moves_exact(int fd) {
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0) return false;
+  if ((modes.c_oflag & OPOST) == 0) return true;
+  return (modes.c_oflag & (OCRNL | ONOCR | ONLRET)) == 0;
+}
 
 void append_number(std::string& out, int value) {
   char digits[12];
@@ -184,6 +202,7 @@ PosixTerminal::PosixTerminal(const TerminalStreams& streams)
   // The crash path must be able to undo every change, so it is armed first.
   arm_emergency();
   enter_raw_mode();
+  line_moves_ = display_fd_ >= 0 && line_moves_exact(display_fd_);
 }
 
 PosixTerminal::~PosixTerminal() {
@@ -277,8 +296,20 @@ int& PosixTerminal::shadow(int row, int column) {
                  static_cast<std::size_t>(column - 1)];
 }
 
+// The shortest way there: CR, or CR LF where LF cannot scroll, in place of
+// the six or more bytes of a move.
 void PosixTerminal::move_to(int row, int column) {
   if (row == at_row_ && column == at_column_) return;
+  if (column == 1 && at_row_ != 0 && line_moves_) {
+    const bool next_row = row == at_row_ + 1 && at_row_ != region_bottom_ && row <= rows_now_;
+    if (row == at_row_ || next_row) {
+      display_out_ += '\r';
+      if (next_row) display_out_ += '\n';
+      at_row_ = row;
+      at_column_ = 1;
+      return;
+    }
+  }
   display_out_ += "\x1b[";
   append_number(display_out_, row);
   display_out_ += ';';
@@ -322,7 +353,9 @@ void PosixTerminal::append_teletype(std::uint8_t byte) {
 void PosixTerminal::write_cell(int row, int column, std::uint8_t byte) {
   if (row < 1 || row > height_ || column < 1 || column > width_) return;
   int& cell = shadow(row, column);
-  if (cell == byte) return;
+  // Where the terminal's cursor already stands, the same glyph again costs
+  // less than a move over it.
+  if (cell == byte && (row != at_row_ || column != at_column_)) return;
   cell = byte;
   if (!shows(row, column)) return;
   move_to(row, column);
@@ -334,36 +367,47 @@ void PosixTerminal::set_cursor(int row, int column) {
   cursor_column_ = std::clamp(column, 1, width_);
 }
 
-void PosixTerminal::set_cursor_shape(CursorShape shape) {
-  shape_ = shape;
-  if (display_fd_ < 0 || display_gone_ || shown_shape_ == shape) return;
-  append_shape(shape);
-  shown_shape_ = shape;
-}
+// Only recorded: a hide and a show between two presents cancel out, and
+// present() sends what is left of them.
+void PosixTerminal::set_cursor_shape(CursorShape shape) { shape_ = shape; }
 
-void PosixTerminal::append_shape(CursorShape shape) {
+// The cursor's net change since the last present. A hide goes before the
+// output gathered since, so the cursor is never seen moving over it; a show
+// goes after it, with the cursor already in place.
+void PosixTerminal::send_cursor_shape() {
+  if (!shape_ || display_fd_ < 0 || display_gone_ || shown_shape_ == shape_) return;
+  const CursorShape shape = *shape_;
   if (shape == CursorShape::hidden) {
-    display_out_ += hide_cursor;
+    display_out_.insert(0, hide_cursor);
+    shown_shape_ = shape;
     return;
   }
   if (!shape_changed_) {
     shape_changed_ = true;
     arm_emergency();
   }
-  const ShapeBytes& shapes = linux_console_ ? linux_console_shapes : cursor_style_shapes;
-  display_out_ += show_cursor;
-  display_out_ += shape == CursorShape::underline ? shapes.underline : shapes.half_block;
+  if (shown_shape_ == std::nullopt || shown_shape_ == CursorShape::hidden) {
+    display_out_ += show_cursor;
+  }
+  if (shape_sent_ != shape) {
+    const ShapeBytes& shapes = linux_console_ ? linux_console_shapes : cursor_style_shapes;
+    display_out_ += shape == CursorShape::underline ? shapes.underline : shapes.half_block;
+    shape_sent_ = shape;
+  }
+  shown_shape_ = shape;
 }
 
 void PosixTerminal::scroll_rows(int top, int bottom) {
   top = std::max(top, 1);
   bottom = std::min(bottom, height_);
-  if (top > bottom) return;
-  for (int row = top; row < bottom; ++row) {
-    for (int column = 1; column <= width_; ++column) shadow(row, column) = shadow(row + 1, column);
-  }
-  for (int column = 1; column <= width_; ++column) shadow(bottom, column) = blank;
-  if (display_fd_ < 0 || display_gone_) return;
+  if (top > bottom || display_fd_ < 0) return;  // no display: the shadow is never shown
+  // The rows lie one after the other: one block move, then the new blank row.
+  const auto row_start = [this](int row) {
+    return shadow_.begin() + static_cast<std::ptrdiff_t>(row - 1) * width_;
+  };
+  std::copy(row_start(top + 1), row_start(bottom + 1), row_start(top));
+  std::fill(row_start(bottom), row_start(bottom + 1), blank);
+  if (display_gone_) return;
   if (top < bottom && bottom <= rows_now_) {
     if (region_top_ != top || region_bottom_ != bottom) {
       display_out_ += "\x1b[";
@@ -377,7 +421,12 @@ void PosixTerminal::scroll_rows(int top, int bottom) {
       at_column_ = 0;
     }
     move_to(bottom, 1);
-    display_out_ += region_scroll_up;
+    // On the region's last row a line feed scrolls the region, as IND does.
+    if (line_moves_) {
+      display_out_ += '\n';
+    } else {
+      display_out_ += region_scroll_up;
+    }
     return;
   }
   // The terminal has shrunk below the rows to scroll: draw what still shows.
@@ -440,7 +489,6 @@ void PosixTerminal::repaint() {
   at_row_ = 1;
   at_column_ = 1;
   for (int row = 1; row <= std::min(height_, rows_now_); ++row) draw_row(row);
-  set_cursor_shape(shape_);
   present();
 }
 
@@ -454,9 +502,11 @@ void PosixTerminal::query_size() {
 }
 
 void PosixTerminal::present() {
-  if (shape_ != CursorShape::hidden && cursor_row_ > 0 && shows(cursor_row_, cursor_column_)) {
+  if (shape_.value_or(CursorShape::hidden) != CursorShape::hidden && cursor_row_ > 0 &&
+      shows(cursor_row_, cursor_column_)) {
     move_to(cursor_row_, cursor_column_);
   }
+  send_cursor_shape();
   flush(true);
 }
 
@@ -518,7 +568,9 @@ void PosixTerminal::suspend() {
       move_to(cursor_row_, cursor_column_);
     }
     display_out_ += give_back_bytes();
+    // The shell may change the shape while the game is stopped.
     shown_shape_.reset();
+    shape_sent_.reset();
     region_top_ = 0;
     region_bottom_ = 0;
   }
@@ -531,6 +583,7 @@ void PosixTerminal::suspend() {
 
 void PosixTerminal::resume() {
   enter_raw_mode();
+  line_moves_ = display_fd_ >= 0 && line_moves_exact(display_fd_);
   repaint();
 }
 

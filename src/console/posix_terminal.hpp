@@ -80,7 +80,7 @@ class PosixTerminal final : public Platform {
   void move_to(int row, int column);
   void append_glyph(std::uint8_t byte);
   void append_teletype(std::uint8_t byte);
-  void append_shape(CursorShape shape);
+  void send_cursor_shape();
   void draw_row(int row);
   void repaint();
   void query_size();
@@ -103,6 +103,8 @@ class PosixTerminal final : public Platform {
   int display_fd_ = -1;
   bool own_display_fd_ = false;
   bool linux_console_ = false;
+  // CR and LF move the display's cursor exactly as they would in raw mode.
+  bool line_moves_ = false;
   bool utf8_ = false;
 
   int keyboard_fd_ = -1;
@@ -124,8 +126,9 @@ class PosixTerminal final : public Platform {
   int at_column_ = 0;
   int cursor_row_ = 0;  // the model's cursor, 0 until it is first set
   int cursor_column_ = 0;
-  CursorShape shape_ = CursorShape::hidden;
+  std::optional<CursorShape> shape_;        // as last asked; none until then
   std::optional<CursorShape> shown_shape_;  // what the terminal shows now
+  std::optional<CursorShape> shape_sent_;   // the last visible shape sent
   bool shape_changed_ = false;
   int region_top_ = 0;  // the terminal's scroll region; 0 for the whole screen
   int region_bottom_ = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,7 +15,10 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,7 +27,10 @@
 #include <utility>
 #include <vector>
 
+#include "console/code_page.hpp"
 #include "errors/run_time_error.hpp"
+#include "game/game_flow.hpp"
+#include "game/program.hpp"
 
 namespace ninthwise {
 namespace {
@@ -80,6 +87,17 @@ class Pty {
     return taken;
   }
 
+  // Whatever the terminal sends within 50 ms.
+  std::string read_some() {
+    std::string taken = std::exchange(got_, {});
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, 50) <= 0) return taken;
+    char bytes[4096];
+    const ssize_t count = read(master_, bytes, sizeof bytes);
+    if (count > 0) taken.append(bytes, static_cast<std::size_t>(count));
+    return taken;
+  }
+
   // The slave has input waiting (typed bytes reached its queue).
   bool slave_readable() const {
     pollfd ready{slave_, POLLIN, 0};
@@ -130,15 +148,18 @@ class Environment {
 };
 
 // The bytes an action sends: a marker cell is drawn after it, and what came
-// before the marker is the action's.
+// before the marker is the action's. The marker stands away from column 1,
+// where a carriage return could reach it instead of a move.
 constexpr int marker_row = 25;
+constexpr int marker_column = 40;
+constexpr std::string_view marker_move = "\x1b[25;40H";
 std::string sent_by(Pty& pty, PosixTerminal& terminal, const std::function<void()>& action) {
   action();
   const std::uint8_t marker = pty.next_marker();
-  terminal.write_cell(marker_row, 1, marker);
+  terminal.write_cell(marker_row, marker_column, marker);
   terminal.present();
-  std::string bytes = pty.read_until("\x1b[25;1H"s + static_cast<char>(marker));
-  const auto cut = bytes.rfind("\x1b[25;1H");
+  std::string bytes = pty.read_until(std::string(marker_move) + static_cast<char>(marker));
+  const auto cut = bytes.rfind(marker_move);
   return cut == std::string::npos ? bytes : bytes.substr(0, cut);
 }
 
@@ -282,6 +303,16 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"unchanged_cell_skipped", {{3, 5, 'A'}, {3, 5, 'A'}}, "\x1b[3;5HA"},
         CellCase{"changed_cell_rewritten", {{3, 5, 'A'}, {3, 5, 'B'}}, "\x1b[3;5HA\x1b[3;5HB"},
         CellCase{"gap_moves", {{3, 5, 'A'}, {3, 7, 'B'}}, "\x1b[3;5HA\x1b[3;7HB"},
+        // The same glyph again is cheaper than a move over it.
+        CellCase{"unchanged_cell_under_the_cursor_rewritten",
+                 {{3, 6, 'B'}, {3, 5, 'A'}, {3, 6, 'B'}, {3, 7, 'C'}},
+                 "\x1b[3;6HB\x1b[3;5HABC"},
+        CellCase{"column_1_of_the_same_row", {{3, 5, 'A'}, {3, 1, 'B'}}, "\x1b[3;5HA\rB"},
+        CellCase{"column_1_of_the_next_row", {{3, 5, 'A'}, {4, 1, 'B'}}, "\x1b[3;5HA\r\nB"},
+        CellCase{"column_1_two_rows_down", {{3, 5, 'A'}, {5, 1, 'B'}}, "\x1b[3;5HA\x1b[5;1HB"},
+        CellCase{"column_1_of_the_row_above", {{3, 5, 'A'}, {2, 1, 'B'}}, "\x1b[3;5HA\x1b[2;1HB"},
+        CellCase{"column_2_of_the_next_row", {{3, 5, 'A'}, {4, 2, 'B'}}, "\x1b[3;5HA\x1b[4;2HB"},
+        CellCase{"to_the_last_row", {{24, 5, 'A'}, {25, 1, 'B'}}, "\x1b[24;5HA\r\nB"},
         // After the last column the terminal's own wrap is never relied on.
         CellCase{"last_column_then_next_row", {{2, 80, 'A'}, {3, 1, 'B'}}, "\x1b[2;80HA\x1b[3;1HB"},
         CellCase{"outside_the_screen", {{26, 1, 'A'}, {1, 81, 'B'}, {0, 1, 'C'}, {1, 0, 'D'}}, ""},
@@ -304,9 +335,11 @@ TEST(PosixTerminalGlyphs, NoCellByteActsAsAControl) {
     Pty pty;
     REQUIRE_PTY(pty);
     PosixTerminal terminal(pty.streams());
+    // From column 2 on, so that every move is an escape sequence and a CR or
+    // LF in the text could only have come from a glyph.
     const std::string sent = sent_by(pty, terminal, [&] {
       for (int byte = 0; byte < 256; ++byte) {
-        terminal.write_cell(1 + byte / 64, 1 + byte % 64, static_cast<std::uint8_t>(byte));
+        terminal.write_cell(1 + byte / 64, 2 + byte % 64, static_cast<std::uint8_t>(byte));
       }
     });
     const std::string text = without_moves(sent);
@@ -344,23 +377,117 @@ TEST(PosixTerminalGlyphs, PictureOfTheByteOrQuestionMark) {
   }
 }
 
+struct ScreenStep {
+  const char* name;
+  std::function<void(PosixTerminal&)> action;
+  std::string sent;
+};
+
+// One terminal through all the steps, in order: each step starts where the
+// one before left the terminal's cursor and scroll region.
 TEST(PosixTerminalScreen, ClearAndScrollKeepTheLastRowInPlace) {
   Environment environment("C.UTF-8", "xterm");
   Pty pty;
   REQUIRE_PTY(pty);
   PosixTerminal terminal(pty.streams());
-  EXPECT_EQ(sent_by(pty, terminal, [&] { terminal.blank_rows(1, 25); }), "\x1b[H\x1b[2J");
-  // Only rows 1 to 24 scroll: the region is set to them, the scroll is a
-  // line feed at the region's bottom.
-  EXPECT_EQ(sent_by(pty, terminal, [&] { terminal.scroll_rows(1, 24); }),
-            "\x1b[1;24r\x1b[24;1H\x1b"
-            "D");
-  EXPECT_EQ(sent_by(pty, terminal, [&] { terminal.scroll_rows(1, 24); }),
-            "\x1b[24;1H\x1b"
-            "D");
-  EXPECT_EQ(sent_by(pty, terminal, [&] { terminal.blank_rows(3, 4); }), "")
-      << "rows already blank need no erasing";
+  const ScreenStep steps[] = {
+      {"clear", [](PosixTerminal& t) { t.blank_rows(1, 25); }, "\x1b[H\x1b[2J"},
+      // Only rows 1 to 24 scroll: the region is set to them, the scroll is a
+      // line feed on the region's last row.
+      {"first_scroll", [](PosixTerminal& t) { t.scroll_rows(1, 24); }, "\x1b[1;24r\x1b[24;1H\n"},
+      {"two_scrolls",
+       [](PosixTerminal& t) {
+         t.scroll_rows(1, 24);
+         t.scroll_rows(1, 24);
+       },
+       "\x1b[24;1H\n\n"},
+      {"scroll_from_inside_the_row",
+       [](PosixTerminal& t) {
+         t.write_cell(24, 3, 'x');
+         t.scroll_rows(1, 24);
+       },
+       "\x1b[24;3Hx\r\n"},
+      // A line feed on the region's last row would scroll it.
+      {"below_the_region",
+       [](PosixTerminal& t) {
+         t.write_cell(24, 3, 'y');
+         t.write_cell(25, 1, 'z');
+       },
+       "\x1b[24;3Hy\x1b[25;1Hz"},
+      {"inside_the_region",
+       [](PosixTerminal& t) {
+         t.write_cell(5, 3, 'y');
+         t.write_cell(6, 1, 'z');
+       },
+       "\x1b[5;3Hy\r\nz"},
+      {"erase_a_row",
+       [](PosixTerminal& t) {
+         t.write_cell(6, 5, 'w');
+         t.blank_rows(6, 6);
+       },
+       "\x1b[6;5Hw\r\x1b[2K"},
+      {"rows_already_blank_need_no_erasing", [](PosixTerminal& t) { t.blank_rows(3, 4); }, ""},
+  };
+  for (const ScreenStep& step : steps) {
+    EXPECT_EQ(sent_by(pty, terminal, [&] { step.action(terminal); }), step.sent) << step.name;
+  }
 }
+
+struct OutputModesCase {
+  const char* name;
+  tcflag_t set;
+  std::string cells;
+  std::string scroll;
+};
+
+void PrintTo(const OutputModesCase& c, std::ostream* out) { *out << c.name; }
+
+class PosixTerminalOutputModes : public ::testing::TestWithParam<OutputModesCase> {};
+
+// With the keyboard redirected the display keeps the caller's modes: CR and
+// LF move the cursor only where its output processing passes them on as
+// such (turning LF into CR LF does no harm from column 1); else escape
+// sequences do.
+TEST_P(PosixTerminalOutputModes, LineMovesOnlyWhereTheyArriveAsSent) {
+  Environment environment("C.UTF-8", "xterm");
+  Pty pty;
+  REQUIRE_PTY(pty);
+  termios modes = modes_of(pty.slave());
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST | ONLCR | OCRNL | ONOCR | ONLRET);
+  modes.c_oflag |= GetParam().set;
+  ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &modes), 0);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  {
+    PosixTerminal terminal(TerminalStreams{input[0], pty.slave(), "/dev/null"});
+    EXPECT_EQ(sent_by(pty, terminal,
+                      [&] {
+                        terminal.write_cell(3, 5, 'A');
+                        terminal.write_cell(4, 1, 'B');
+                      }),
+              GetParam().cells);
+    EXPECT_EQ(sent_by(pty, terminal, [&] { terminal.scroll_rows(1, 24); }), GetParam().scroll);
+  }
+  close(input[0]);
+  close(input[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PosixTerminalOutputModes,
+    ::testing::Values(OutputModesCase{"processing_off", 0, "\x1b[3;5HA\r\nB",
+                                      "\x1b[1;24r\x1b[24;1H\n"},
+                      OutputModesCase{"lf_as_cr_lf", OPOST | ONLCR, "\x1b[3;5HA\r\r\nB",
+                                      "\x1b[1;24r\x1b[24;1H\r\n"},
+                      OutputModesCase{"cr_as_lf", OPOST | OCRNL, "\x1b[3;5HA\x1b[4;1HB",
+                                      "\x1b[1;24r\x1b[24;1H\x1b"
+                                      "D"},
+                      OutputModesCase{"lf_does_cr", OPOST | ONLRET, "\x1b[3;5HA\x1b[4;1HB",
+                                      "\x1b[1;24r\x1b[24;1H\x1b"
+                                      "D"},
+                      OutputModesCase{"no_cr_at_column_0", OPOST | ONOCR, "\x1b[3;5HA\x1b[4;1HB",
+                                      "\x1b[1;24r\x1b[24;1H\x1b"
+                                      "D"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PosixTerminalScreen, RepaintAfterResizeShowsTheShadowClipped) {
   Environment environment("C.UTF-8", "xterm");
@@ -372,7 +499,9 @@ TEST(PosixTerminalScreen, RepaintAfterResizeShowsTheShadowClipped) {
     terminal.blank_rows(1, 25);
     terminal.write_cell(1, 1, 'y');
     terminal.write_cell(2, 5, 'z');
-    terminal.scroll_rows(1, 24);  // y scrolls away, z moves to row 1
+    terminal.write_cell(24, 2, 'w');
+    terminal.write_cell(25, 2, 'v');
+    terminal.scroll_rows(1, 24);  // y scrolls away, z moves to row 1, w to 23
     terminal.write_cell(1, 10, 'a');
     terminal.write_cell(1, 50, 'b');
     terminal.write_cell(12, 1, 'c');
@@ -381,9 +510,9 @@ TEST(PosixTerminalScreen, RepaintAfterResizeShowsTheShadowClipped) {
   pty.resize(10, 40);
   raise(SIGWINCH);
   EXPECT_FALSE(terminal.peek_key().has_value());
-  const std::string repaint = pty.read_until("\x1b[2;1H\x1b[2K  d");
+  const std::string repaint = pty.read_until("\r\n\x1b[2K  d");
   EXPECT_NE(repaint.find("\x1b[H\x1b[2J"), std::string::npos) << repaint;
-  EXPECT_NE(repaint.find("\x1b[2J\x1b[2K    z    a\x1b[2;1H"), std::string::npos) << repaint;
+  EXPECT_NE(repaint.find("\x1b[2J\x1b[2K    z    a\r\n"), std::string::npos) << repaint;
   EXPECT_EQ(repaint.find('y'), std::string::npos) << "scrolled away";
   EXPECT_EQ(repaint.find('b'), std::string::npos) << "column 50 lies outside 40 columns";
   EXPECT_EQ(repaint.find('c'), std::string::npos) << "row 12 lies outside 10 rows";
@@ -392,8 +521,12 @@ TEST(PosixTerminalScreen, RepaintAfterResizeShowsTheShadowClipped) {
   pty.resize(25, 80);
   raise(SIGWINCH);
   EXPECT_FALSE(terminal.peek_key().has_value());
-  const std::string grown = pty.read_until("\x1b[12;1H\x1b[2Kc");
+  const std::string grown = pty.read_until("\r\n\x1b[2K v");
   EXPECT_NE(grown.find("    z    a" + std::string(39, ' ') + "b"), std::string::npos) << grown;
+  EXPECT_NE(grown.find("\r\n\x1b[2Kc\r\n"), std::string::npos) << grown;
+  // The last row of the region is blank after the scroll; the row below it
+  // did not move.
+  EXPECT_TRUE(grown.ends_with("\r\n\x1b[2K w\r\n\x1b[2K\r\n\x1b[2K v")) << grown;
 }
 
 struct ShapeCase {
@@ -438,16 +571,79 @@ TEST_P(PosixTerminalCursor, ShapeShownAtTheModelsCursorAndResetWhenGivenBack) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, PosixTerminalCursor,
     ::testing::Values(
-        ShapeCase{"xterm", CursorShape::underline, "\x1b[?25h\x1b[3 q\x1b[5;7H", "\x1b[0 q"},
-        ShapeCase{"xterm", CursorShape::half_block, "\x1b[?25h\x1b[1 q\x1b[5;7H", "\x1b[0 q"},
-        ShapeCase{"linux", CursorShape::underline, "\x1b[?25h\x1b[?2c\x1b[5;7H", "\x1b[?0c"},
-        ShapeCase{"linux", CursorShape::half_block, "\x1b[?25h\x1b[?4c\x1b[5;7H", "\x1b[?0c"},
+        ShapeCase{"xterm", CursorShape::underline, "\x1b[5;7H\x1b[?25h\x1b[3 q", "\x1b[0 q"},
+        ShapeCase{"xterm", CursorShape::half_block, "\x1b[5;7H\x1b[?25h\x1b[1 q", "\x1b[0 q"},
+        ShapeCase{"linux", CursorShape::underline, "\x1b[5;7H\x1b[?25h\x1b[?2c", "\x1b[?0c"},
+        ShapeCase{"linux", CursorShape::half_block, "\x1b[5;7H\x1b[?25h\x1b[?4c", "\x1b[?0c"},
         // A cursor the game never showed keeps whatever shape the user chose.
         ShapeCase{"xterm", CursorShape::hidden, "\x1b[?25l", ""}),
     [](const auto& info) {
       return std::string(info.param.term) + "_" +
              std::to_string(static_cast<int>(info.param.shape));
     });
+
+struct CursorStep {
+  const char* name;
+  // H, U, B: ask for the hidden, underline or block cursor; P: present; a
+  // small letter: that glyph into row 3, column 3.
+  std::string_view script;
+  std::string sent;
+};
+
+// What reaches the terminal is the net change between two presents: a hide
+// and a show in between cancel out, a hide comes before the output it hides,
+// and a shape is sent only when it is not the one last sent. The model's
+// cursor stands just after the marker, so the marker needs no move back.
+TEST(PosixTerminalCursor, OnlyTheNetChangeIsSentAtPresent) {
+  Environment environment("C.UTF-8", "xterm");
+  Pty pty;
+  REQUIRE_PTY(pty);
+  PosixTerminal terminal(pty.streams());
+  Watchdog watchdog;
+  terminal.set_cursor(marker_row, marker_column + 1);
+  const CursorStep steps[] = {
+      {"first_show", "UP", "\x1b[25;41H\x1b[?25h\x1b[3 q"},
+      {"hide_and_show_cancel_out", "HxUP", "\x1b[3;3Hx\x1b[25;41H"},
+      {"hide_before_the_output", "HyP", "\x1b[?25l\x1b[3;3Hy"},
+      {"hidden_again_sends_nothing", "HPHP", ""},
+      {"shown_again_in_the_shape_last_sent", "UP", "\x1b[?25h"},
+      {"shape_change_while_shown", "BPUP", "\x1b[1 q\x1b[3 q"},
+      {"shape_changed_while_hidden", "HPBP", "\x1b[?25l\x1b[?25h\x1b[1 q"},
+      {"shown_twice", "BPBP", ""},
+  };
+  const auto run = [&terminal](std::string_view script) {
+    for (const char c : script) {
+      switch (c) {
+        case 'H':
+          terminal.set_cursor_shape(CursorShape::hidden);
+          break;
+        case 'U':
+          terminal.set_cursor_shape(CursorShape::underline);
+          break;
+        case 'B':
+          terminal.set_cursor_shape(CursorShape::half_block);
+          break;
+        case 'P':
+          terminal.present();
+          break;
+        default:
+          terminal.write_cell(3, 3, static_cast<std::uint8_t>(c));
+      }
+    }
+  };
+  for (const CursorStep& step : steps) {
+    EXPECT_EQ(sent_by(pty, terminal, [&] { run(step.script); }), step.sent) << step.name;
+  }
+  // A repaint hides the cursor while it draws and shows it again after, in
+  // the shape the terminal still has: nothing more follows the show.
+  raise(SIGWINCH);
+  EXPECT_FALSE(terminal.peek_key().has_value());
+  const std::string repaint = pty.read_until("\x1b[?25h");
+  EXPECT_TRUE(repaint.starts_with("\x1b[?25l\x1b[r\x1b[H\x1b[2J")) << repaint;
+  EXPECT_NE(repaint.find("\r\n\x1b[2K  y"), std::string::npos) << repaint;
+  EXPECT_EQ(repaint.find(" q"), std::string::npos) << repaint;
+  EXPECT_EQ(sent_by(pty, terminal, [] {}), "");
+}
 
 struct KeyCase {
   const char* name;
@@ -665,6 +861,471 @@ TEST(PosixTerminalStreams, RedirectedInputGivesItsBytesThenItsEnd) {
   }
   close(input[0]);
   close(output);
+}
+
+// What a terminal of this size shows after the bytes it was sent: enough of a
+// VT100 for every sequence the terminal writer uses, and a record of anything
+// else, of each cursor move that a CR or CR LF would have done, and of the
+// cursor's shapes and visibility.
+class TerminalModel {
+ public:
+  TerminalModel(int rows, int columns)
+      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns), U' ') {}
+
+  void feed(std::string_view bytes) {
+    pending_ += bytes;
+    std::size_t used = 0;
+    while (used < pending_.size()) {
+      const std::size_t length = take(std::string_view(pending_).substr(used));
+      if (length == 0) break;  // the rest is an unfinished sequence
+      used += length;
+    }
+    pending_.erase(0, used);
+  }
+
+  // A row as cell bytes; a glyph with no byte of its own shows as '?'.
+  std::string row_bytes(int row) const {
+    std::string bytes;
+    for (int column = 1; column <= columns_; ++column) {
+      const auto byte = byte_of_glyph(cell(row, column));
+      bytes += byte ? static_cast<char>(*byte) : '?';
+    }
+    return bytes;
+  }
+  // The row without its trailing blanks.
+  std::string row_text(int row) const {
+    std::string text = row_bytes(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  std::string screen_text() const {
+    std::string text;
+    for (int row = 1; row <= rows_; ++row) text += row_text(row) + "\n";
+    return text;
+  }
+
+  int row() const { return row_; }
+  int column() const { return column_; }
+  bool cursor_visible() const { return visible_; }
+  bool whole_screen_scrolls() const { return top_ == 1 && bottom_ == rows_; }
+  int shows() const { return shows_; }
+  const std::vector<std::string>& shapes() const { return shapes_; }
+  const std::vector<std::string>& faults() const { return faults_; }
+  // Moves to column 1 of the cursor's row, or of the next row where a line
+  // feed would not scroll, sent as a whole escape sequence.
+  const std::vector<std::string>& long_moves() const { return long_moves_; }
+
+ private:
+  char32_t& cell(int row, int column) {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+  }
+  char32_t cell(int row, int column) const {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
+  }
+  void fault(std::string what) { faults_.push_back(std::move(what)); }
+
+  // Handles the sequence, control or glyph at the start; answers its length,
+  // 0 when it is not complete yet.
+  std::size_t take(std::string_view bytes) {
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    if (first == 0x1b) return take_escape(bytes);
+    if (first == '\r') {
+      column_ = 1;
+      wrap_pending_ = false;
+    } else if (first == '\n') {
+      line_feed();
+    } else if (first == '\a') {
+    } else if (first < 0x20 || first == 0x7f) {
+      fault("control byte " + std::to_string(first));
+    } else {
+      return take_glyph(bytes);
+    }
+    return 1;
+  }
+
+  std::size_t take_glyph(std::string_view bytes) {
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    const std::size_t length = first < 0x80 ? 1 : first < 0xe0 ? 2 : first < 0xf0 ? 3 : 4;
+    if (bytes.size() < length) return 0;
+    char32_t glyph = length == 1 ? first : first & (0x3f >> (length - 1));
+    for (std::size_t i = 1; i < length; ++i) glyph = glyph << 6 | (bytes[i] & 0x3f);
+    if (wrap_pending_) {
+      column_ = 1;
+      line_feed();
+    }
+    cell(row_, column_) = glyph;
+    if (column_ == columns_) {
+      wrap_pending_ = true;
+    } else {
+      ++column_;
+    }
+    return length;
+  }
+
+  void line_feed() {
+    wrap_pending_ = false;
+    if (row_ == bottom_) {
+      std::copy(cells_.begin() + (top_)*columns_, cells_.begin() + bottom_ * columns_,
+                cells_.begin() + (top_ - 1) * columns_);
+      std::fill(cells_.begin() + (bottom_ - 1) * columns_, cells_.begin() + bottom_ * columns_,
+                U' ');
+    } else if (row_ < rows_) {
+      ++row_;
+    }
+  }
+
+  std::size_t take_escape(std::string_view bytes) {
+    if (bytes.size() < 2) return 0;
+    switch (bytes[1]) {
+      case '[':
+        return take_control_sequence(bytes);
+      case '7':
+        saved_ = {row_, column_};
+        return 2;
+      case '8':
+        std::tie(row_, column_) = saved_;
+        wrap_pending_ = false;
+        return 2;
+      case 'D':
+        fault("ESC D");
+        line_feed();
+        return 2;
+      default:
+        fault("ESC " + std::string(1, bytes[1]));
+        return 2;
+    }
+  }
+
+  std::size_t take_control_sequence(std::string_view bytes) {
+    std::size_t end = 2;
+    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20 &&
+           static_cast<unsigned char>(bytes[end]) < 0x40) {
+      ++end;
+    }
+    if (end == bytes.size()) return 0;
+    const std::string parameters(bytes.substr(2, end - 2));
+    const std::string whole(bytes.substr(0, end + 1));
+    int first = 0;
+    int second = 0;
+    const bool two = std::sscanf(parameters.c_str(), "%d;%d", &first, &second) == 2;
+    switch (bytes[end]) {
+      case 'H':
+        if (parameters.empty()) {
+          first = second = 1;
+        } else if (!two) {
+          fault(whole);
+          break;
+        }
+        if (two) note_long_move(first, second);
+        row_ = std::clamp(first, 1, rows_);
+        column_ = std::clamp(second, 1, columns_);
+        wrap_pending_ = false;
+        known_ = true;
+        break;
+      case 'J':
+        if (parameters != "2") fault(whole);
+        std::fill(cells_.begin(), cells_.end(), U' ');
+        break;
+      case 'K':
+        if (parameters != "2") fault(whole);
+        std::fill(cells_.begin() + (row_ - 1) * columns_, cells_.begin() + row_ * columns_, U' ');
+        break;
+      case 'r':
+        if (parameters.empty()) {
+          top_ = 1;
+          bottom_ = rows_;
+        } else if (two && first < second && second <= rows_) {
+          top_ = first;
+          bottom_ = second;
+        } else {
+          fault(whole);
+        }
+        row_ = column_ = 1;
+        wrap_pending_ = false;
+        break;
+      case 'h':
+      case 'l': {
+        if (parameters != "?25") {
+          fault(whole);
+          break;
+        }
+        const bool show = bytes[end] == 'h';
+        if (show == visible_) fault("cursor already " + std::string(show ? "shown" : "hidden"));
+        if (show) ++shows_;
+        visible_ = show;
+        break;
+      }
+      case 'q':
+        if (parameters.size() == 2 && parameters[1] == ' ') {
+          shapes_.push_back(parameters.substr(0, 1));
+        } else {
+          fault(whole);
+        }
+        break;
+      default:
+        fault(whole);
+    }
+    return end + 1;
+  }
+
+  void note_long_move(int row, int column) {
+    if (!known_ || wrap_pending_ || column != 1) return;
+    const bool line_feed_moves = row == row_ + 1 && row_ != bottom_ && row <= rows_;
+    if (row == row_ || line_feed_moves) {
+      long_moves_.push_back("to " + std::to_string(row) + ";1 from " + std::to_string(row_) + ";" +
+                            std::to_string(column_));
+    }
+  }
+
+  int rows_;
+  int columns_;
+  std::u32string cells_;
+  std::string pending_;
+  int row_ = 1;
+  int column_ = 1;
+  bool wrap_pending_ = false;
+  bool known_ = false;  // the cursor's place before the first move is not
+  std::pair<int, int> saved_{1, 1};
+  int top_ = 1;
+  int bottom_ = rows_;
+  bool visible_ = true;
+  int shows_ = 0;
+  std::vector<std::string> shapes_;
+  std::vector<std::string> faults_;
+  std::vector<std::string> long_moves_;
+};
+
+// The game itself on the terminal, in a process of its own with a scratch
+// directory as its current directory; the test plays the person at the
+// terminal. The child reports the screen model as it was at the end.
+class GameAtTheTerminal {
+ public:
+  GameAtTheTerminal(Pty& pty, const std::string& directory) : pty_(pty) {
+    if (pipe(report_) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(report_[0]);
+      _exit(play(directory));
+    }
+    close(report_[1]);
+  }
+  ~GameAtTheTerminal() {
+    if (child_ > 0 && !ended_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    close(report_[0]);
+  }
+  GameAtTheTerminal(const GameAtTheTerminal&) = delete;
+  GameAtTheTerminal& operator=(const GameAtTheTerminal&) = delete;
+
+  bool started() const { return child_ > 0; }
+  const TerminalModel& model() const { return model_; }
+
+  // Reads what the game sends until the condition holds; false after 10 s.
+  bool wait_for(const std::function<bool(const TerminalModel&)>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition(model_)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      const std::string bytes = pty_.read_some();
+      model_.feed(bytes);
+      since_typed_ += bytes;
+    }
+    return true;
+  }
+
+  void type(std::string_view keys) {
+    since_typed_.clear();
+    pty_.type(keys);
+  }
+  // The bytes sent since the last key was typed.
+  const std::string& since_typed() const { return since_typed_; }
+
+  // The screen model and cursor the game ended with, and its exit status.
+  struct Report {
+    std::vector<std::string> rows;
+    int cursor_row = 0;
+    int cursor_column = 0;
+    int status = -1;
+  };
+  Report end() {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(report_[0], buffer, sizeof buffer)) > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    Report report;
+    int status = 0;
+    ended_ = waitpid(child_, &status, 0) == child_;
+    report.status = ended_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (bytes.size() != game_rows * game_columns + 2) return report;
+    for (int row = 0; row < game_rows; ++row) {
+      report.rows.push_back(
+          bytes.substr(static_cast<std::size_t>(row * game_columns), game_columns));
+    }
+    report.cursor_row = static_cast<unsigned char>(bytes[bytes.size() - 2]);
+    report.cursor_column = static_cast<unsigned char>(bytes[bytes.size() - 1]);
+    return report;
+  }
+
+  static constexpr int game_rows = 25;
+  static constexpr int game_columns = 80;
+
+ private:
+  int play(const std::string& directory) {
+    try {
+      if (chdir(directory.c_str()) != 0) return 3;
+      PosixTerminal terminal(pty_.streams());
+      Program program(terminal);
+      const ProgramExit exit = program.end.run([&program] { run_game(program); });
+      terminal.restore();
+      std::string bytes;
+      for (int row = 1; row <= game_rows; ++row) {
+        for (int column = 1; column <= game_columns; ++column) {
+          bytes += static_cast<char>(program.screen.cell(row, column));
+        }
+      }
+      bytes += static_cast<char>(program.screen.cursor_row());
+      bytes += static_cast<char>(std::min(program.screen.cursor_column(), game_columns));
+      if (write(report_[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        return 4;
+      }
+      return exit.status;
+    } catch (...) {
+      return 5;
+    }
+  }
+
+  Pty& pty_;
+  int report_[2] = {-1, -1};
+  pid_t child_ = -1;
+  bool ended_ = false;
+  TerminalModel model_{GameAtTheTerminal::game_rows, GameAtTheTerminal::game_columns};
+  std::string since_typed_;
+};
+
+// The line editor waits for the count-th typed line of the game: the cursor
+// shown for the count-th time, just after the prompt.
+auto editor_waits(int count) {
+  return [count](const TerminalModel& model) {
+    return model.shows() == count && model.cursor_visible() && model.column() == 3 &&
+           model.row_text(model.row()).starts_with("?");
+  };
+}
+auto screen_shows(std::string text) {
+  return [text = std::move(text)](const TerminalModel& model) {
+    return model.screen_text().find(text) != std::string::npos;
+  };
+}
+
+// The pick that wins this turn, or the one that loses it, from the problem
+// and the answers above the input line: a sum ending in 9 wants the true
+// sum, any other the wrong answer. Nothing when the turn cannot be lost.
+std::optional<char> pick(const TerminalModel& model, bool to_win) {
+  int a = 0;
+  int b = 0;
+  int first = 0;
+  int second = 0;
+  if (model.row() < 3 ||
+      std::sscanf(model.row_text(model.row() - 2).c_str(), " %d + %d =?", &a, &b) != 2 ||
+      std::sscanf(model.row_text(model.row() - 1).c_str(), "1= %d 2= %d", &first, &second) != 2) {
+    return std::nullopt;
+  }
+  if (first == second) return to_win ? std::optional<char>('1') : std::nullopt;
+  const bool first_is_true = first == a + b;
+  const bool wants_true = (a + b) % 10 == 9;
+  return (first_is_true == wants_true) == to_win ? '1' : '2';
+}
+
+// A whole game typed key by key, each key once the one before has shown:
+// the terminal ends up showing exactly the screen model, with every move to
+// column 1 done by CR or CR LF where those serve, each scroll by a line feed,
+// the cursor's shape sent only when it changes and its visibility only at
+// the start and end of each typed line.
+TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
+  Environment environment("C.UTF-8", "xterm");
+  Pty pty;
+  REQUIRE_PTY(pty);
+  std::string directory =
+      (std::filesystem::temp_directory_path() / "ninthwise-terminal-XXXXXX").string();
+  ASSERT_NE(mkdtemp(directory.data()), nullptr);
+  std::ofstream(directory + "/data.nxr", std::ios::binary) << "Noname\r\n 0 \r\n";
+  {
+    GameAtTheTerminal game(pty, directory);
+    ASSERT_TRUE(game.started());
+    int lines = 0;
+    // Starts the next typed line and types it key by key: each printable key
+    // echoes as itself alone, without any cursor sequence.
+    const auto type_keys = [&](std::string_view keys) {
+      ++lines;
+      ASSERT_TRUE(game.wait_for(editor_waits(lines))) << "line " << lines << "\n"
+                                                      << game.model().screen_text();
+      for (const char key : keys) {
+        const int column = game.model().column();
+        game.type(std::string(1, key));
+        ASSERT_TRUE(game.wait_for([&](const TerminalModel& m) { return m.column() > column; }));
+        EXPECT_EQ(game.since_typed(), std::string(1, key));
+      }
+    };
+
+    ASSERT_TRUE(game.wait_for(screen_shows("Press any key to start...")));
+    game.type("k");
+    ASSERT_NO_FATAL_FAILURE(type_keys("Na"));
+    // Insert mode mid-line: only the new shape is sent, and the next line
+    // starts in overwrite mode again.
+    game.type("\x1b[2~");
+    ASSERT_TRUE(game.wait_for([](const TerminalModel& m) { return m.shapes().size() == 2; }));
+    EXPECT_EQ(game.since_typed(), "\x1b[1 q");
+    game.type("m");
+    ASSERT_TRUE(game.wait_for([](const TerminalModel& m) { return m.column() == 6; }));
+    EXPECT_EQ(game.since_typed(), "m");
+    game.type("\r");
+    ASSERT_TRUE(game.wait_for(screen_shows("Ready?(Press anykey.)")));
+    game.type("k");
+    // Two turns won, then lost as soon as a turn can be lost; the text
+    // window scrolls on the way.
+    int won = 0;
+    for (int turn = 1;; ++turn) {
+      ASSERT_LT(turn, 20) << "no turn could be lost";
+      ASSERT_TRUE(game.wait_for(editor_waits(lines + 1))) << game.model().screen_text();
+      std::optional<char> choice = pick(game.model(), won >= 2 ? false : true);
+      const bool losing = choice && won >= 2;
+      if (!choice) choice = pick(game.model(), true);
+      ASSERT_TRUE(choice) << game.model().screen_text();
+      ASSERT_NO_FATAL_FAILURE(type_keys(std::string(1, *choice)));
+      game.type("\r");
+      if (losing) break;
+      ++won;
+    }
+    ASSERT_NO_FATAL_FAILURE(type_keys("n"));
+    game.type("\r");
+    ASSERT_TRUE(game.wait_for([](const TerminalModel& m) { return m.shapes().size() == 4; }))
+        << "the terminal was not given back";
+    Watchdog watchdog;
+    const GameAtTheTerminal::Report report = game.end();
+    EXPECT_EQ(report.status, 0);
+    const TerminalModel& model = game.model();
+    ASSERT_EQ(report.rows.size(), static_cast<std::size_t>(GameAtTheTerminal::game_rows));
+    for (int row = 1; row <= GameAtTheTerminal::game_rows; ++row) {
+      EXPECT_EQ(model.row_bytes(row), report.rows[static_cast<std::size_t>(row - 1)])
+          << "row " << row;
+    }
+    EXPECT_NE(model.screen_text().find("Your score is " + std::to_string(won) + "\n"),
+              std::string::npos)
+        << model.screen_text();
+    EXPECT_EQ(model.faults(), std::vector<std::string>{});
+    EXPECT_EQ(model.long_moves(), std::vector<std::string>{});
+    // Underline for a typed line, the block of insert mode, underline again,
+    // then the terminal's own shape given back.
+    EXPECT_EQ(model.shapes(), (std::vector<std::string>{"3", "1", "3", "0"}));
+    EXPECT_EQ(model.shows(), lines + 1) << "once per typed line, once when given back";
+    EXPECT_TRUE(model.cursor_visible());
+    EXPECT_TRUE(model.whole_screen_scrolls());
+    EXPECT_EQ(std::pair(model.row(), model.column()),
+              std::pair(report.cursor_row, report.cursor_column));
+  }
+  std::filesystem::remove_all(directory);
 }
 
 class PosixTerminalCrash : public ::testing::TestWithParam<int> {};
