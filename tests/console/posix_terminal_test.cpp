@@ -935,6 +935,7 @@ class TerminalModel {
     } else if (first == '\n') {
       line_feed();
     } else if (first == '\a') {
+      // The bell moves nothing.
     } else if (first < 0x20 || first == 0x7f) {
       fault("control byte " + std::to_string(first));
     } else {
@@ -1084,7 +1085,7 @@ class TerminalModel {
   int row_ = 1;
   int column_ = 1;
   bool wrap_pending_ = false;
-  bool known_ = false;  // the cursor's place before the first move is not
+  bool known_ = false;  // where the cursor starts is not known until a move
   std::pair<int, int> saved_{1, 1};
   int top_ = 1;
   int bottom_ = rows_;
