@@ -2,13 +2,11 @@
 #include "game/game_flow.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "files/scratch_directory.hpp"
 #include "support/test_console.hpp"
 
 namespace ninthwise {
@@ -17,30 +15,12 @@ namespace {
 using testing::TestConsole;
 namespace fs = std::filesystem;
 
-// Each game plays in a directory of its own, holding the record file given.
-class GameFlowTest : public ::testing::Test {
+// Each game plays in a scratch directory of its own, holding the record
+// file given.
+class GameFlowTest : public testing::ScratchDirectory {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "ninthwise-game-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
-  }
-  void write_record(std::string_view bytes) {
-    std::ofstream("data.nxr", std::ios::binary) << bytes;
-  }
-  std::string record() {
-    std::ifstream file("data.nxr", std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-  }
-
-  fs::path directory_;
-  fs::path previous_;
+  void write_record(std::string_view bytes) { testing::write_file("data.nxr", bytes); }
+  std::string record() { return testing::read_file("data.nxr"); }
 };
 
 const char* const opening =
