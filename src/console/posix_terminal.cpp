@@ -116,6 +116,15 @@ void append_number(std::string& out, int value) {
   out.append(digits, end);
 }
 
+// A control sequence of two numeric parameters: ESC [ first ; second ending.
+void append_sequence(std::string& out, int first, int second, char ending) {
+  out += "\x1b[";
+  append_number(out, first);
+  out += ';';
+  append_number(out, second);
+  out += ending;
+}
+
 // The locale's character set, by the names POSIX looks at in this order; the
 // terminal is taken to speak UTF-8 when the locale does.
 bool locale_is_utf8() {
@@ -310,11 +319,7 @@ void PosixTerminal::move_to(int row, int column) {
       return;
     }
   }
-  display_out_ += "\x1b[";
-  append_number(display_out_, row);
-  display_out_ += ';';
-  append_number(display_out_, column);
-  display_out_ += 'H';
+  append_sequence(display_out_, row, column, 'H');
   at_row_ = row;
   at_column_ = column;
 }
@@ -410,11 +415,7 @@ void PosixTerminal::scroll_rows(int top, int bottom) {
   if (display_gone_) return;
   if (top < bottom && bottom <= rows_now_) {
     if (region_top_ != top || region_bottom_ != bottom) {
-      display_out_ += "\x1b[";
-      append_number(display_out_, top);
-      display_out_ += ';';
-      append_number(display_out_, bottom);
-      display_out_ += 'r';
+      append_sequence(display_out_, top, bottom, 'r');
       region_top_ = top;
       region_bottom_ = bottom;
       at_row_ = 0;  // the region's change puts the cursor at the top left
