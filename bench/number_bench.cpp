@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console/number_form.hpp"
-#include "console/scan.hpp"
+#include "console/forms/number_form.hpp"
+#include "console/forms/scan.hpp"
 
 namespace ninthwise {
 namespace {

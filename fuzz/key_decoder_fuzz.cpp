@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_decoder.hpp"
+#include "console/terminal/key_decoder.hpp"
 
 namespace {
 

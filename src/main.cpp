@@ -1,7 +1,7 @@
 // The program's entry: the game on the process's terminal, then the end the
 // game asked for, by exit status or by the signal that stopped it.
-#include "console/posix_terminal.hpp"
-#include "console/signals.hpp"
+#include "console/terminal/posix_terminal.hpp"
+#include "console/terminal/signals.hpp"
 #include "game/program.hpp"
 
 int main() {

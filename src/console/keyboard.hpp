@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "console/platform.hpp"
-#include "console/text.hpp"
+#include "types/text.hpp"
 
 namespace ninthwise {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/screen.hpp"
-#include "numbers/number.hpp"
+#include "types/number.hpp"
 
 namespace ninthwise {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "console/print.hpp"
-#include "console/text.hpp"
+#include "types/text.hpp"
 #include "files/file_channel.hpp"
-#include "numbers/number.hpp"
+#include "types/number.hpp"
 
 namespace ninthwise {
 

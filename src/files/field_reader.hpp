@@ -2,9 +2,9 @@
 // the bytes of a file and turned into a value by the rules of typed items.
 #pragma once
 
-#include "console/text.hpp"
+#include "types/text.hpp"
 #include "files/byte_reader.hpp"
-#include "numbers/number.hpp"
+#include "types/number.hpp"
 
 namespace ninthwise {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/print.hpp"
-#include "console/text.hpp"
+#include "types/text.hpp"
 #include "files/byte_reader.hpp"
 #include "files/host_errors.hpp"
 #include "files/host_file.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text.hpp"
+#include "types/text.hpp"
 
 namespace ninthwise {
 

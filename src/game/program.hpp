@@ -3,11 +3,11 @@
 #pragma once
 
 #include "console/keyboard.hpp"
-#include "console/line_input.hpp"
+#include "console/editor/line_input.hpp"
 #include "console/platform.hpp"
 #include "console/print.hpp"
 #include "console/screen.hpp"
-#include "errors/end_sequence.hpp"
+#include "errors/ending/end_sequence.hpp"
 #include "files/channels.hpp"
 #include "game/game_state.hpp"
 #include "numbers/random.hpp"

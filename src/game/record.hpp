@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/print.hpp"
-#include "console/text.hpp"
+#include "types/text.hpp"
 #include "files/channels.hpp"
 #include "game/game_state.hpp"
 

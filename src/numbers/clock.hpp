@@ -1,7 +1,7 @@
 // The time-of-day clock that seeds the generator every turn.
 #pragma once
 
-#include "numbers/number.hpp"
+#include "types/number.hpp"
 
 namespace ninthwise {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "numbers/number.hpp"
+#include "types/number.hpp"
 
 namespace ninthwise {
 

@@ -1,6 +1,6 @@
 // Line input through the console's test double: typed lines in, the values
 // handed over and the rows of the prompt and of every re-ask out.
-#include "console/line_input.hpp"
+#include "console/editor/line_input.hpp"
 
 #include <gtest/gtest.h>
 

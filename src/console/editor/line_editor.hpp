@@ -7,7 +7,7 @@
 
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
-#include "console/text.hpp"
+#include "types/text.hpp"
 
 namespace ninthwise {
 

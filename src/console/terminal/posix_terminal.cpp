@@ -31,7 +31,7 @@
 //   CR, LF                 also among bytes the program writes to a standard
 //                          output that is the terminal itself
 // Never the alternate screen: what the game printed stays after it ends.
-#include "console/posix_terminal.hpp"
+#include "console/terminal/posix_terminal.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -45,7 +45,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/code_page.hpp"
+#include "console/terminal/code_page.hpp"
 #include "errors/run_time_error.hpp"
 #include "numbers/host_clock.hpp"
 

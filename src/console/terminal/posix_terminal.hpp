@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.hpp"
+#include "console/terminal/key_decoder.hpp"
 #include "console/platform.hpp"
-#include "console/signals.hpp"
+#include "console/terminal/signals.hpp"
 
 namespace ninthwise {
 

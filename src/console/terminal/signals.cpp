@@ -1,6 +1,6 @@
 // Recording the signals from outside, and the crash path that gives the
 // terminal back from inside a signal handler.
-#include "console/signals.hpp"
+#include "console/terminal/signals.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/text.hpp"
-#include "numbers/number.hpp"
+#include "types/text.hpp"
+#include "types/number.hpp"
 
 namespace ninthwise {
 

@@ -1,9 +1,9 @@
 // Line input: prompting, reading the typed line's items against the list, and
 // asking again with "Redo from start" until a whole line fits.
-#include "console/line_input.hpp"
+#include "console/editor/line_input.hpp"
 
-#include "console/line_editor.hpp"
-#include "console/scan.hpp"
+#include "console/editor/line_editor.hpp"
+#include "console/forms/scan.hpp"
 #include "errors/messages.hpp"
 #include "errors/run_time_error.hpp"
 

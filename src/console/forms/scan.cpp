@@ -2,7 +2,7 @@
 // fields. A field may hold any byte and be of any length, so every loop here
 // consumes at least one character per step and nothing grows with the input
 // except the returned text.
-#include "console/scan.hpp"
+#include "console/forms/scan.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 // The display's character set: the picture of every cell byte as a Unicode
 // character, and the way back from a typed character to its cell byte.
-#include "console/code_page.hpp"
+#include "console/terminal/code_page.hpp"
 
 #include <algorithm>
 #include <array>

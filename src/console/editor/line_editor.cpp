@@ -1,6 +1,6 @@
 // The line editor: its key table, the two modes, the batch of typed-ahead
 // characters and the echo that keeps the screen in step with the line.
-#include "console/line_editor.hpp"
+#include "console/editor/line_editor.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // The POSIX terminal driven over a pseudo-terminal: the bytes it sends, the
 // modes it sets and gives back, the keys it reads, and how signals and a
 // vanished terminal end its waits.
-#include "console/posix_terminal.hpp"
+#include "console/terminal/posix_terminal.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/code_page.hpp"
+#include "console/terminal/code_page.hpp"
 #include "errors/run_time_error.hpp"
 #include "game/game_flow.hpp"
 #include "game/program.hpp"

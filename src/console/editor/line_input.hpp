@@ -9,8 +9,8 @@
 
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
-#include "console/text.hpp"
-#include "numbers/number.hpp"
+#include "types/text.hpp"
+#include "types/number.hpp"
 
 namespace ninthwise {
 

@@ -1,6 +1,6 @@
 // The display form of Numbers: the documented forms, the signs of zero, the
 // non-finite values, and a cross-check against a slow string-based reference.
-#include "console/number_form.hpp"
+#include "console/forms/number_form.hpp"
 
 #include <gtest/gtest.h>
 

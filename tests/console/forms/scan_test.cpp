@@ -1,7 +1,7 @@
 // The text-item rule and the number grammar: fixed tables of typed lines,
 // inputs a megabyte long, and a generated sample checked against the C
 // library's correctly rounded conversion.
-#include "console/scan.hpp"
+#include "console/forms/scan.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the terminal key decoder: every sequence it knows, fed whole, byte
 // by byte and with pauses, and the input it must drop or resolve late.
-#include "console/key_decoder.hpp"
+#include "console/terminal/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // on the screen and in files alike.
 #pragma once
 
-#include "console/text.hpp"
-#include "numbers/number.hpp"
+#include "types/text.hpp"
+#include "types/number.hpp"
 
 namespace ninthwise {
 

@@ -1,5 +1,5 @@
 // The fatal report, the break, the closing prompt and the end sequence.
-#include "errors/end_sequence.hpp"
+#include "errors/ending/end_sequence.hpp"
 
 #include <gtest/gtest.h>
 

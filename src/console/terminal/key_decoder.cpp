@@ -9,14 +9,14 @@
 //   ESC alone                 the Esc key, once nothing follows for a while
 //   a byte 128 to 255         the start of a UTF-8 character
 //   any other byte            the character key of that code
-#include "console/key_decoder.hpp"
+#include "console/terminal/key_decoder.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <optional>
 
-#include "console/code_page.hpp"
+#include "console/terminal/code_page.hpp"
 
 namespace ninthwise {
 

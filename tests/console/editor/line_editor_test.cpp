@@ -1,6 +1,6 @@
 // The line editor through the console's test double: keys in, the returned
 // line, the screen rows, the cursor and the bells out.
-#include "console/line_editor.hpp"
+#include "console/editor/line_editor.hpp"
 
 #include <gtest/gtest.h>
 

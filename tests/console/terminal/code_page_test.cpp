@@ -1,6 +1,6 @@
 // Tests of the display's character set: the pictures of the cell bytes and
 // the way back from typed characters.
-#include "console/code_page.hpp"
+#include "console/terminal/code_page.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // them, although no float's expansion has the run of digits that would let the
 // first change the outcome of the second. No library conversion is used: this
 // is several times faster than formatted output, and exact.
-#include "console/number_form.hpp"
+#include "console/forms/number_form.hpp"
 
 #include <array>
 #include <bit>

@@ -1,0 +1,57 @@
+# One static library per source folder, linked only to the libraries below it.
+#
+#   ninthwise_library(NAME name FOLDER path/under/src SOURCES a.cpp b.hpp ... USES lib ...)
+#
+# With PROGRAM, the sources make an executable instead (main.cpp).
+#
+# The folders a library's files may include from are its own and those of the
+# libraries it uses, directly or through them. A build step checks every
+# `#include "folder/file"` of the library's listed files against that set, so
+# an include that reaches up or sideways fails the build at once.
+function(ninthwise_library)
+  cmake_parse_arguments(LIB "PROGRAM" "NAME;FOLDER" "SOURCES;USES" ${ARGN})
+  set(folders ${LIB_FOLDER})
+  foreach(used ${LIB_USES})
+    get_property(used_folders GLOBAL PROPERTY NINTHWISE_FOLDERS_${used})
+    if(NOT used_folders)
+      message(FATAL_ERROR "${LIB_NAME} uses ${used}, which is not defined above it")
+    endif()
+    list(APPEND folders ${used_folders})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set_property(GLOBAL PROPERTY NINTHWISE_FOLDERS_${LIB_NAME} ${folders})
+
+  set(files "")
+  set(compiled "")
+  foreach(source ${LIB_SOURCES})
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${LIB_FOLDER}/${source})
+    if(source MATCHES "\\.cpp$")
+      list(APPEND compiled ${CMAKE_CURRENT_SOURCE_DIR}/${LIB_FOLDER}/${source})
+    endif()
+  endforeach()
+
+  if(LIB_PROGRAM)
+    add_executable(${LIB_NAME} ${compiled})
+    target_link_libraries(${LIB_NAME} PRIVATE ${LIB_USES})
+  elseif(compiled)
+    add_library(${LIB_NAME} STATIC ${compiled})
+    target_include_directories(${LIB_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${LIB_NAME} PUBLIC ${LIB_USES})
+  else()
+    add_library(${LIB_NAME} INTERFACE)
+    target_include_directories(${LIB_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${LIB_NAME} INTERFACE ${LIB_USES})
+  endif()
+
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${LIB_NAME}.includes-checked)
+  string(REPLACE ";" "," allowed "${folders}")
+  string(REPLACE ";" "," checked "${files}")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=${LIB_NAME} -DALLOWED=${allowed} -DFILES=${checked}
+            -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes of ${LIB_NAME}"
+    VERBATIM)
+  add_custom_target(${LIB_NAME}_includes DEPENDS ${stamp})
+  add_dependencies(${LIB_NAME} ${LIB_NAME}_includes)
+endfunction()
