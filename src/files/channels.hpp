@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "console/print.hpp"
-#include "types/text.hpp"
 #include "files/file_channel.hpp"
 #include "types/number.hpp"
+#include "types/text.hpp"
 
 namespace ninthwise {
 

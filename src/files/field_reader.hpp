@@ -2,9 +2,9 @@
 // the bytes of a file and turned into a value by the rules of typed items.
 #pragma once
 
-#include "types/text.hpp"
 #include "files/byte_reader.hpp"
 #include "types/number.hpp"
+#include "types/text.hpp"
 
 namespace ninthwise {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "console/print.hpp"
-#include "types/text.hpp"
 #include "files/byte_reader.hpp"
 #include "files/host_errors.hpp"
 #include "files/host_file.hpp"
+#include "types/text.hpp"
 
 namespace ninthwise {
 

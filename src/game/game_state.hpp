@@ -2,8 +2,8 @@
 // the fields of the turn being played.
 #pragma once
 
-#include "types/text.hpp"
 #include "types/number.hpp"
+#include "types/text.hpp"
 
 namespace ninthwise {
 

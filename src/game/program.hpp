@@ -2,8 +2,8 @@
 // and the program's top.
 #pragma once
 
-#include "console/keyboard.hpp"
 #include "console/editor/line_input.hpp"
+#include "console/keyboard.hpp"
 #include "console/platform.hpp"
 #include "console/print.hpp"
 #include "console/screen.hpp"

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "console/print.hpp"
-#include "types/text.hpp"
 #include "files/channels.hpp"
 #include "game/game_state.hpp"
+#include "types/text.hpp"
 
 namespace ninthwise {
 

@@ -9,8 +9,8 @@
 
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
-#include "types/text.hpp"
 #include "types/number.hpp"
+#include "types/text.hpp"
 
 namespace ninthwise {
 

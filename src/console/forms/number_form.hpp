@@ -2,8 +2,8 @@
 // on the screen and in files alike.
 #pragma once
 
-#include "types/text.hpp"
 #include "types/number.hpp"
+#include "types/text.hpp"
 
 namespace ninthwise {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "types/text.hpp"
 #include "types/number.hpp"
+#include "types/text.hpp"
 
 namespace ninthwise {
 

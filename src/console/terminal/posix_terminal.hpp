@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/key_decoder.hpp"
 #include "console/platform.hpp"
+#include "console/terminal/key_decoder.hpp"
 #include "console/terminal/signals.hpp"
 
 namespace ninthwise {
