@@ -59,12 +59,13 @@ void ChannelTable::check_new_number(Long number) {
   if (find(number) != nullptr) raise_error(file_already_open);
 }
 
-// Two channels writing one file would each overwrite the other's data.
-void ChannelTable::check_not_open_for_writing(const Text& full_name) {
+// A file is written through one channel only and while no other channel has
+// it open: two writers would overwrite each other's data, and a reader would
+// meet a file that changes under its buffer.
+void ChannelTable::check_not_open_elsewhere(const Text& full_name) {
   for (Long number = lowest_file_number; number <= highest_file_number; ++number) {
     const FileChannel* const channel = find(number);
-    if (channel != nullptr && channel->mode() != ChannelMode::reading &&
-        texts_equal(channel->full_name(), full_name)) {
+    if (channel != nullptr && texts_equal(channel->full_name(), full_name)) {
       raise_error(file_already_open);
     }
   }
@@ -72,9 +73,9 @@ void ChannelTable::check_not_open_for_writing(const Text& full_name) {
 
 void ChannelTable::open_channel(std::string_view name, Long number, ChannelMode mode,
                                 std::optional<Long> record_length) {
-  CompletedName completed = complete_file_name(name, current_host_directory());
+  CompletedName completed = complete_file_name(name);
   check_new_number(number);
-  if (mode != ChannelMode::reading) check_not_open_for_writing(completed.full_name);
+  if (mode != ChannelMode::reading) check_not_open_elsewhere(completed.full_name);
   if (record_length && *record_length <= 0) raise_error(illegal_function_call);
   const std::size_t buffer_size =
       record_length ? static_cast<std::size_t>(*record_length) : channel_buffer_size;
@@ -85,21 +86,22 @@ void ChannelTable::open_channel(std::string_view name, Long number, ChannelMode 
       make_channel(std::move(file), mode, std::move(completed.full_name), buffer_size);
 }
 
-void ChannelTable::open_replacement(std::string_view name, Long number) {
-  CompletedName completed = complete_file_name(name, current_host_directory());
+bool ChannelTable::open_replacement(std::string_view name, Long number) {
+  CompletedName completed = complete_file_name(name);
   check_new_number(number);
-  check_not_open_for_writing(completed.full_name);
+  check_not_open_elsewhere(completed.full_name);
 
   NewFile created = create_replacement(completed.host_path);
   const std::string new_path = created.replacement.new_path;
   try {
     channels_[static_cast<std::size_t>(number)] =
         make_channel(std::move(created.file), ChannelMode::writing, std::move(completed.full_name),
-                     channel_buffer_size, created.replacement);
+                     channel_buffer_size, std::move(created.replacement));
   } catch (...) {
     ::unlink(new_path.c_str());
     throw;
   }
+  return channels_[static_cast<std::size_t>(number)]->holds_replacement_lock();
 }
 
 void ChannelTable::commit_replacement(Long number) {

@@ -47,8 +47,11 @@ class ChannelTable {
 
   // A channel in writing mode onto a new file beside the named one, which it
   // replaces whole at commit_replacement. Closed any other way, it leaves the
-  // named file as it was.
-  void open_replacement(std::string_view name, Long number);
+  // named file as it was. Answers whether the channel holds the file's
+  // replacement lock: then, until it is committed or closed, no other
+  // replacement of that file runs, and what the file holds now is what it
+  // replaces.
+  bool open_replacement(std::string_view name, Long number);
   void commit_replacement(Long number);
 
   bool is_open(Long number);
@@ -57,7 +60,7 @@ class ChannelTable {
   // The open channel of that number, or nullptr.
   FileChannel* find(Long number);
   void check_new_number(Long number);
-  void check_not_open_for_writing(const Text& full_name);
+  void check_not_open_elsewhere(const Text& full_name);
   // Takes the channel out of the table and out of any selection.
   std::unique_ptr<FileChannel> detach(Long number);
   ByteReader& selected_reader();

@@ -112,6 +112,8 @@ void FileChannel::commit_replacement() {
     fail(FileStep::rename, errno);
   }
   const std::string directory = directory_part(replacement_->target_path);
+  // The next replacement waits until the new record is on the disk.
+  const FileHandle lock = std::move(replacement_->directory_lock);
   replacement_.reset();
   if (const int failure = sync_directory(directory)) raise_host_error(FileStep::sync, failure);
 }

@@ -20,10 +20,13 @@ enum class ChannelMode { reading, writing, appending };
 
 constexpr std::size_t channel_buffer_size = 512;
 
-// A new file beside the one it is to replace.
+// A new file beside the one it is to replace, and the lock on their
+// directory that keeps every other replacement of that file waiting until
+// this one is done (not open where the file system has no locks).
 struct Replacement {
   std::string new_path;
   std::string target_path;
+  FileHandle directory_lock;
 };
 
 class FileChannel final : public PrintChannel, private BlockSource {
@@ -40,6 +43,9 @@ class FileChannel final : public PrintChannel, private BlockSource {
   ChannelMode mode() const { return mode_; }
   const Text& full_name() const { return full_name_; }
   bool is_replacement() const { return replacement_.has_value(); }
+  bool holds_replacement_lock() const {
+    return replacement_ && replacement_->directory_lock.is_open();
+  }
   // False once a failure has given the file up.
   bool is_open() const { return file_.is_open(); }
   ByteReader& reader() { return reader_; }

@@ -56,9 +56,8 @@ void resolve_parts(std::vector<std::string>& directory, const std::vector<std::s
   }
 }
 
-}  // namespace
-
-CompletedName complete_file_name(std::string_view name, std::string_view host_directory) {
+CompletedName complete_against(std::string_view name,
+                               const std::function<std::string()>& host_directory) {
   if (name.empty()) raise_error(bad_file_name_or_number);
   std::string_view rest = name;
   if (name.size() >= 2 && name[1] == ':') {
@@ -70,7 +69,7 @@ CompletedName complete_file_name(std::string_view name, std::string_view host_di
 
   const bool absolute = !rest.empty() && is_separator(rest.front());
   std::vector<std::string> parts;
-  if (!absolute) parts = split_parts(host_directory);
+  if (!absolute) parts = split_parts(host_directory());
   resolve_parts(parts, split_parts(rest));
 
   CompletedName completed;
@@ -89,6 +88,16 @@ CompletedName complete_file_name(std::string_view name, std::string_view host_di
   std::replace(completed.host_path.begin(), completed.host_path.end(), '\\', '/');
   if (completed.host_path.empty()) completed.host_path.push_back('.');
   return completed;
+}
+
+}  // namespace
+
+CompletedName complete_file_name(std::string_view name, std::string_view host_directory) {
+  return complete_against(name, [host_directory] { return std::string(host_directory); });
+}
+
+CompletedName complete_file_name(std::string_view name) {
+  return complete_against(name, current_host_directory);
 }
 
 std::string current_host_directory() {

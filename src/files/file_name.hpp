@@ -3,6 +3,7 @@
 // the path by which the host opens it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,11 @@ struct CompletedName {
 // absolute host path). Raises 52 for an empty name, 64 for a bad one and 68
 // for a drive other than the current one.
 CompletedName complete_file_name(std::string_view name, std::string_view host_directory);
+
+// The same against the current directory of the process, which is asked for
+// only when the name is relative: a name that does not need it is checked or
+// opened even where the current directory is gone (68).
+CompletedName complete_file_name(std::string_view name);
 
 // The host's current directory; raises 68 when it cannot be read.
 std::string current_host_directory();

@@ -1,12 +1,15 @@
 // Opening files on the host and creating replacements.
 #include "files/file_opening.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <vector>
 
 #include "errors/run_time_error.hpp"
@@ -83,6 +86,60 @@ std::string follow_links(std::string path) {
   raise_error(path_not_found);
 }
 
+// The end that mkstemp gives the name of a new file: six letters or digits.
+constexpr std::string_view new_file_suffix = "-XXXXXX";
+
+bool is_new_file_name(std::string_view name, std::string_view target_name) {
+  if (name.size() != target_name.size() + new_file_suffix.size()) return false;
+  if (!name.starts_with(target_name) || name[target_name.size()] != '-') return false;
+  const std::string_view random = name.substr(target_name.size() + 1);
+  return std::all_of(random.begin(), random.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// Waits until no other replacement of a file in this directory is running,
+// and keeps them waiting while this one runs. The directory is locked, not
+// the file: the file is renamed over, so a lock on it would stay with the
+// old file while the next player opens the new one, and a lock file of its
+// own would stay in the players' directory for good. Where the directory may
+// not be opened or the file system keeps no locks, nothing is locked, as on
+// a host that has none.
+FileHandle lock_directory(const std::string& directory) {
+  FileHandle lock(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!lock.is_open()) return lock;
+  while (::flock(lock.descriptor(), LOCK_EX) != 0) {
+    if (errno != EINTR) return FileHandle();
+  }
+  return lock;
+}
+
+// A replacement killed before its rename leaves its new file behind for
+// good. Under the lock no other replacement is running, so every such file
+// is left over. One that may not be removed stays, as it would have.
+void remove_left_over_new_files(const FileHandle& lock, const std::string& target) {
+  const std::string target_name = last_part(target);
+  const int listing = ::dup(lock.descriptor());
+  if (listing < 0) return;
+  DIR* const directory = ::fdopendir(listing);
+  if (directory == nullptr) {
+    ::close(listing);
+    return;
+  }
+  std::vector<std::string> left_over;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (is_new_file_name(entry->d_name, target_name)) left_over.emplace_back(entry->d_name);
+  }
+  ::closedir(directory);
+  for (const std::string& name : left_over) {
+    struct stat status {};
+    if (::fstatat(lock.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode)) {
+      ::unlinkat(lock.descriptor(), name.c_str(), 0);
+    }
+  }
+}
+
 mode_t creation_mode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -149,10 +206,13 @@ NewFile create_replacement(const std::string& host_path) {
     require_regular_file(probe, FileStep::open_for_writing);
   }
 
-  std::string name = target + "-XXXXXX";
+  FileHandle lock = lock_directory(directory_part(target));
+  if (lock.is_open()) remove_left_over_new_files(lock, target);
+
+  std::string name = target + std::string(new_file_suffix);
   FileHandle file(::mkstemp(name.data()));
   if (!file.is_open()) raise_host_error(FileStep::create_for_writing, errno);
-  NewFile created{std::move(file), Replacement{name, target}};
+  NewFile created{std::move(file), Replacement{name, target, std::move(lock)}};
   // The new file is dropped again if anything below fails.
   struct Cleanup {
     NewFile* created;
@@ -167,10 +227,16 @@ NewFile create_replacement(const std::string& host_path) {
   mode_t mode = creation_mode();
   if (exists) {
     // Owner and group are kept where the host lets this process keep them;
-    // the permission bits always.
+    // the permission bits always. The owner only a privileged player may
+    // give; the group any member of it, and a record that players share
+    // through their group must keep it, or the next of them may not replace
+    // it.
     if (::fchown(descriptor, status.st_uid, status.st_gid) != 0) {
-      // Not privileged: the new file belongs to this user, as a file the
-      // user had created would.
+      // Not privileged: the new file belongs to this user. Where the user is
+      // no member of the group either, it keeps the user's group, as a file
+      // the user had created would.
+      [[maybe_unused]] const int group_kept =
+          ::fchown(descriptor, static_cast<uid_t>(-1), status.st_gid);
     }
     mode = status.st_mode & 07777;
   }

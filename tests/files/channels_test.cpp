@@ -35,6 +35,15 @@ class ChannelTest : public testing::ScratchDirectory {
     channels_.select_write_channel(number);
     printer_.print_text(text, true);
   }
+
+  // The numbers of the open channels, as "1 2 ".
+  std::string open_numbers() {
+    std::string numbers;
+    for (Long number = 0; number <= 256; ++number) {
+      if (channels_.is_open(number)) numbers += std::to_string(number) + " ";
+    }
+    return numbers;
+  }
 };
 
 constexpr ChannelMode all_modes[] = {ChannelMode::reading, ChannelMode::writing,
@@ -118,7 +127,7 @@ const OpenCase open_cases[] = {
        existing_file(channels);
        channels.open_channel("f.txt", 2, ChannelMode::reading);
      },
-     "f.txt", 1, 0, 0, 0},
+     "f.txt", 1, 0, file_already_open, file_already_open},
     {"missing_directory", nothing, "nodir/f.txt", 1, path_not_found, path_not_found,
      path_not_found},
     {"file_as_directory", existing_file, "f.txt/g.txt", 1, path_not_found, path_not_found,
@@ -139,10 +148,12 @@ TEST_P(OpenChannelTest, OpensOrRaisesTheErrorOfItsCause) {
   const ChannelMode mode = std::get<1>(GetParam());
   c.set_up(channels_);
   const bool existed = fs::exists(fs::symlink_status("f.txt"));
+  const std::string open_before = open_numbers();
   const int error = error_of([&] { channels_.open_channel(c.file_name, c.number, mode); });
   EXPECT_EQ(error, expected_for(c, mode));
   if (error != 0) {
-    EXPECT_EQ(channels_.is_open(c.number) && c.number != 1, false);
+    // A failed open leaves no channel behind and closes none of the others.
+    EXPECT_EQ(open_numbers(), open_before);
     // A failed open creates nothing.
     EXPECT_EQ(fs::exists(fs::symlink_status("f.txt")), existed);
   } else {
@@ -158,10 +169,38 @@ INSTANTIATE_TEST_SUITE_P(Causes, OpenChannelTest,
                                   mode_name(std::get<1>(info.param));
                          });
 
+// Where the current directory is gone, a name that needs it cannot be
+// completed (68); an empty name is refused as such and an absolute name is
+// opened all the same.
+TEST_F(ChannelTest, ANameThatNeedsNoCurrentDirectoryIgnoresAMissingOne) {
+  write_file("f.txt", "Ann\r\n");
+  const std::string absolute = (directory_ / "f.txt").string();
+  fs::create_directory("gone");
+  fs::current_path("gone");
+  fs::remove(directory_ / "gone");
+  for (const ChannelMode mode : all_modes) {
+    EXPECT_EQ(error_of([&] { channels_.open_channel("", 1, mode); }), bad_file_name_or_number)
+        << mode_name(mode);
+    EXPECT_EQ(error_of([&] { channels_.open_channel("data.nxr", 1, mode); }), device_unavailable)
+        << mode_name(mode);
+  }
+  EXPECT_EQ(error_of([&] { channels_.open_channel(absolute, 1, ChannelMode::reading); }), 0);
+  channels_.select_read_channel(1);
+  EXPECT_EQ(channels_.read_text_field(), "Ann");
+  channels_.end_channel_read();
+  channels_.close_channels({1});
+  EXPECT_EQ(error_of([&] { channels_.open_channel(absolute, 2, ChannelMode::appending); }), 0);
+  print_line(2, "Bob");
+  channels_.close_channels({2});
+  EXPECT_EQ(read_file(absolute), "Ann\r\nBob\r\n");
+}
+
 TEST_F(ChannelTest, ImmutableFileIsReadButNotWritten) {
   write_file("f.txt", "Ann\r\n");
   if (!testing::make_immutable("f.txt")) GTEST_SKIP() << "chattr +i is not supported here";
   EXPECT_EQ(error_of([&] { channels_.open_channel("f.txt", 1, ChannelMode::reading); }), 0);
+  // Open for reading, the file would be refused for writing as open already.
+  channels_.close_channels({1});
   EXPECT_EQ(error_of([&] { channels_.open_channel("f.txt", 2, ChannelMode::writing); }),
             path_file_access_error);
   EXPECT_EQ(error_of([&] { channels_.open_channel("f.txt", 3, ChannelMode::appending); }),
