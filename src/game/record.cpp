@@ -18,6 +18,10 @@ constexpr std::string_view record_file_name = "data.nxr";
 constexpr Long loading_channel = 1;
 constexpr Long replacing_channel = 3;
 
+// The holder of a record whose player's name has nothing that can be stored,
+// as for a player who typed no name.
+constexpr std::string_view nameless_holder = "Noname";
+
 // A score line that any name line must leave readable after it.
 constexpr std::string_view sample_score_line = " 7 \r\n";
 constexpr Number sample_score = 7;
@@ -60,10 +64,44 @@ std::optional<StoredName> first_form_that_reads_back(const Text& name) {
   return std::nullopt;
 }
 
+struct Record {
+  Text holder;
+  Number score;
+};
+
+Record read_record(ChannelTable& channels) {
+  Record record;
+  channels.open_channel(record_file_name, loading_channel, ChannelMode::reading);
+  channels.select_read_channel(loading_channel);
+  assign_text(record.holder, channels.read_text_field());
+  channels.end_channel_read();
+  channels.select_read_channel(loading_channel);
+  record.score = channels.read_number_field();
+  channels.end_channel_read();
+  channels.close_channels({loading_channel});
+  return record;
+}
+
+// The record the file holds now, which another player's game may have
+// written since this run started. A file that cannot be read (gone, or left
+// broken by a hand or a crash) holds no record to keep: then the one read at
+// start is measured against, as it always is where nothing is locked.
+std::optional<Record> record_held_now(ChannelTable& channels) {
+  try {
+    return read_record(channels);
+  } catch (const RunTimeError&) {
+    channels.cancel_selection();
+    channels.close_channels({loading_channel});
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 StoredName stored_name_form(const Text& name) {
   const Text readable = without_unreadable_bytes(name);
+  if (readable.empty() && !name.empty())
+    return StoredName{Text(nameless_holder), Text(nameless_holder)};
   if (auto stored = first_form_that_reads_back(readable)) return *stored;
   const Text unquotable = without_double_quotes(readable);
   if (auto stored = first_form_that_reads_back(unquotable)) return *stored;
@@ -72,14 +110,9 @@ StoredName stored_name_form(const Text& name) {
 }
 
 void load_record(GameState& game, ChannelTable& channels) {
-  channels.open_channel(record_file_name, loading_channel, ChannelMode::reading);
-  channels.select_read_channel(loading_channel);
-  assign_text(game.record_holder, channels.read_text_field());
-  channels.end_channel_read();
-  channels.select_read_channel(loading_channel);
-  game.record_score = channels.read_number_field();
-  channels.end_channel_read();
-  channels.close_channels({loading_channel});
+  Record record = read_record(channels);
+  assign_text(game.record_holder, record.holder);
+  game.record_score = record.score;
 }
 
 void update_record(GameState& game, ChannelTable& channels, Printer& printer) {
@@ -87,7 +120,18 @@ void update_record(GameState& game, ChannelTable& channels, Printer& printer) {
   const StoredName name = stored_name_form(game.player_name);
   // The new record is written beside the old one and takes its place only
   // once it is whole on the disk: a failure at any moment leaves one of them.
-  channels.open_replacement(record_file_name, replacing_channel);
+  const bool exclusive = channels.open_replacement(record_file_name, replacing_channel);
+  // Players who share the directory finish their games in any order: the
+  // score must still beat what the file holds now, else the better record
+  // stays and becomes this run's record too.
+  if (exclusive) {
+    if (std::optional<Record> now = record_held_now(channels); now && !(game.score > now->score)) {
+      channels.close_channels({replacing_channel});
+      assign_text(game.record_holder, now->holder);
+      game.record_score = now->score;
+      return;
+    }
+  }
   channels.select_write_channel(replacing_channel);
   printer.print_text(name.line, true);
   channels.select_write_channel(replacing_channel);

@@ -3,15 +3,19 @@
 // refused or failing replacement leaves the old record whole.
 #include "game/record.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "console/screen.hpp"
 #include "files/scratch_directory.hpp"
@@ -120,7 +124,8 @@ class UpdateRecordTest : public RecordTest, public ::testing::WithParamInterface
 
 TEST_P(UpdateRecordTest, RewritesOnlyABetterScore) {
   const UpdateCase& c = GetParam();
-  write_file("data.nxr", "Bob\r\n 5 \r\n");
+  const std::string old = "Bob\r\n " + std::to_string(static_cast<int>(c.record)) + " \r\n";
+  write_file("data.nxr", old);
   game_.record_holder = "Bob";
   finish_game("Ann", c.score, c.record);
   if (c.rewritten) {
@@ -129,7 +134,7 @@ TEST_P(UpdateRecordTest, RewritesOnlyABetterScore) {
     EXPECT_EQ(game_.record_score, c.score);
     EXPECT_EQ(game_.record_holder, "Ann");
   } else {
-    EXPECT_EQ(read_file("data.nxr"), "Bob\r\n 5 \r\n");
+    EXPECT_EQ(read_file("data.nxr"), old);
     EXPECT_EQ(game_.record_score, c.record);
     EXPECT_EQ(game_.record_holder, "Bob");
   }
@@ -149,6 +154,104 @@ TEST_F(RecordTest, ALaterLowerGameOfTheRunKeepsTheHigherRecord) {
   update_record(game_, channels_, printer_);
   EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 9 \r\n");
   EXPECT_EQ(game_.record_score, 9);
+}
+
+// Another player's game in the same directory may have written the record
+// since this run read it: a score is measured against what the file holds
+// when it is replaced, and the record in memory takes what the file holds.
+struct RecheckCase {
+  const char* name;
+  std::optional<std::string> now;  // nothing: the file is gone
+  std::string after;
+  Text holder;
+  Number record;
+};
+void PrintTo(const RecheckCase& c, std::ostream* out) { *out << c.name; }
+
+const RecheckCase recheck_cases[] = {
+    {"higher_since", "Cy\r\n 9 \r\n", "Cy\r\n 9 \r\n", "Cy", 9},
+    {"equal_since", "Cy\r\n 6 \r\n", "Cy\r\n 6 \r\n", "Cy", 6},
+    {"lower_since", "Cy\r\n 2 \r\n", "Ann\r\n 6 \r\n", "Ann", 6},
+    {"unchanged", "Bob\r\n 5 \r\n", "Ann\r\n 6 \r\n", "Ann", 6},
+    // Nothing readable to keep: measured against the record read at start.
+    {"emptied_since", "", "Ann\r\n 6 \r\n", "Ann", 6},
+    {"removed_since", std::nullopt, "Ann\r\n 6 \r\n", "Ann", 6},
+};
+
+class RecheckRecordTest : public RecordTest, public ::testing::WithParamInterface<RecheckCase> {};
+
+TEST_P(RecheckRecordTest, TheScoreMustBeatWhatTheFileHoldsNow) {
+  const RecheckCase& c = GetParam();
+  if (c.now) write_file("data.nxr", *c.now);
+  game_.record_holder = "Bob";
+  finish_game("Ann", 6, 5);
+  EXPECT_EQ(read_file("data.nxr"), c.after);
+  EXPECT_EQ(game_.record_holder, c.holder);
+  EXPECT_EQ(game_.record_score, c.record);
+  EXPECT_EQ(listing(), "data.nxr ");
+  EXPECT_FALSE(channels_.is_open(1));
+  EXPECT_FALSE(channels_.is_open(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RecheckRecordTest, ::testing::ValuesIn(recheck_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whether a process waits for a lock, as the host lists its locks.
+bool waits_for_a_lock(pid_t process) {
+  std::ifstream locks("/proc/locks");
+  const std::string pid = " " + std::to_string(process) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(pid) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// While another game replaces the record, a second one waits, then measures
+// itself against the record the first wrote.
+TEST_F(RecordTest, AReplacementWaitsForTheOneRunningAndKeepsItsBetterRecord) {
+  write_file("data.nxr", "Bob\r\n 5 \r\n");
+  const int lock = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  if (::flock(lock, LOCK_EX) != 0) GTEST_SKIP() << "no locks on this file system";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The copy of the lock would keep it held for the child itself.
+    ::close(lock);
+    ::_exit(error_of([&] { finish_game("Ann", 6, 5); }));
+  }
+  ASSERT_GT(child, 0);
+  bool waited = false;
+  for (int tries = 0; tries < 1000 && !waited; ++tries) {
+    waited = waits_for_a_lock(child);
+    if (!waited) ::usleep(10000);
+  }
+  // The running game writes its better record and is done.
+  write_file("data.nxr", "Cy\r\n 9 \r\n");
+  ::close(lock);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_file("data.nxr"), "Cy\r\n 9 \r\n");
+  EXPECT_EQ(listing(), "data.nxr ");
+}
+
+// A replacement killed before its rename left its new file; the next
+// replacement removes such files and only those.
+TEST_F(RecordTest, NewFilesLeftByAKilledReplacementAreRemoved) {
+  write_file("data.nxr", "Bob\r\n 5 \r\n");
+  write_file("data.nxr-Ab3xY9", "Dan\r\n");
+  write_file("data.nxr-000000", "");
+  for (const char* kept : {"data.nxr-Ab3xY", "data.nxr-Ab3xY90", "data.nxr-Ab.xY9",
+                           "data.nxrAb3xY9", "other.nxr-Ab3xY9"}) {
+    write_file(kept, "kept");
+  }
+  fs::create_directory("data.nxr-dirXY9");
+  finish_game("Ann", 6, 5);
+  EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 6 \r\n");
+  EXPECT_EQ(listing(),
+            "data.nxr data.nxr-Ab.xY9 data.nxr-Ab3xY data.nxr-Ab3xY90 data.nxr-dirXY9 "
+            "data.nxrAb3xY9 other.nxr-Ab3xY9 ");
 }
 
 TEST_F(RecordTest, AMissingRecordIsCreated) {
@@ -184,7 +287,10 @@ const NameCase name_cases[] = {
      "Bo\x1a"
      "b",
      "Bob", "Bob"},
-    {"only_an_end_mark", "\x1a", "", ""},
+    // Nothing of it can be stored: kept as a player who typed no name is.
+    {"only_an_end_mark", "\x1a", "Noname", "Noname"},
+    {"only_null_bytes", "\0\0"s, "Noname", "Noname"},
+    {"only_end_marks_and_null_bytes", "\x1a\0\x1a"s, "Noname", "Noname"},
     {"null_byte", "Bo\0b"s, "Bob", "Bob"},
     {"end_mark_and_comma",
      "A\x1a"
@@ -304,6 +410,23 @@ TEST_P(RecordLinkTest, TheLinkStaysAndItsTargetIsReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(Links, RecordLinkTest, ::testing::ValuesIn(link_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A relative link target is taken from the link's own folder: the chain ends
+// at store/real.nxr, and the play folder gets nothing new.
+TEST_F(RecordTest, AChainOfLinksIntoAnotherFolderReplacesItsEnd) {
+  fs::create_directory("store");
+  write_file("store/real.nxr", "Bob\r\n 5 \r\n");
+  fs::create_symlink("real.nxr", "store/hop");
+  fs::create_symlink("store/hop", "data.nxr");
+  game_.record_holder = "Bob";
+  finish_game("Ann", 6, 5);
+  EXPECT_EQ(read_file("store/real.nxr"), "Ann\r\n 6 \r\n");
+  EXPECT_EQ(fs::read_symlink("data.nxr"), "store/hop");
+  EXPECT_EQ(fs::read_symlink("store/hop"), "real.nxr");
+  EXPECT_EQ(listing(), "data.nxr store ");
+  EXPECT_EQ(std::distance(fs::directory_iterator("store"), fs::directory_iterator{}), 2);
+  EXPECT_EQ(next_start().record_holder, "Ann");
+}
 
 // A refused or failed replacement: the error, the old record whole, no new
 // file left behind, and the record in memory unchanged.
