@@ -106,6 +106,7 @@ if [ -z "$loaded" ] || [ -z "$first" ] || [ -z "$last" ]; then
 fi
 saw_old=0
 saw_new=0
+left_over=0
 killed=0
 runs=0
 for line in $(seq "$first" $((last + 3))); do
@@ -127,10 +128,20 @@ for line in $(seq "$first" $((last + 3))); do
     "$(bytes_of "$new")") saw_new=$((saw_new + 1)) ;;
     *) fail "kill at $call #$when: record file is$(record_bytes)" ;;
   esac
+  # The new file of a save killed before its rename is removed by the next
+  # save.
+  if compgen -G 'data.nxr-*' >/dev/null; then
+    left_over=$((left_over + 1))
+    printf '%s' "$old" >data.nxr
+    play "$ann_scores_1"
+    expect_record "save after a kill at $call #$when" "$new"
+    expect_no_leftovers "save after a kill at $call #$when"
+  fi
 done
 rm -f data.nxr-*
 [ "$saw_old" -gt 0 ] && [ "$saw_new" -gt 0 ] ||
   fail "kills left the old record $saw_old times and the new one $saw_new times"
 [ $((killed * 2)) -ge "$runs" ] || fail "only $killed of $runs runs were killed"
-echo "kills: $killed of $runs runs, old record $saw_old times, new record $saw_new times"
+echo "kills: $killed of $runs runs, old record $saw_old times, new record $saw_new times," \
+  "a new file left $left_over times"
 finish
