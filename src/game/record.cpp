@@ -110,7 +110,7 @@ StoredName stored_name_form(const Text& name) {
 }
 
 void load_record(GameState& game, ChannelTable& channels) {
-  Record record = read_record(channels);
+  const Record record = read_record(channels);
   assign_text(game.record_holder, record.holder);
   game.record_score = record.score;
 }

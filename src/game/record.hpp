@@ -11,13 +11,17 @@ namespace ninthwise {
 // Reads record_holder and record_score from the record file.
 void load_record(GameState& game, ChannelTable& channels);
 
-// When the game's score beats the record, replaces the record file whole
-// with the player's name and score and makes them the record in memory too.
+// When the game's score beats the record, and also what the record file
+// holds by then (another player's game in the same directory may have
+// written it), replaces the file whole with the player's name and score and
+// makes them the record in memory too. Otherwise the record in memory takes
+// what the file holds.
 void update_record(GameState& game, ChannelTable& channels, Printer& printer);
 
 // How a name is stored on the record's first line so that the next start
 // reads it back: as typed where that reads back, else in double quotes, else
-// in the closest form that reads back.
+// in the closest form that reads back. A name of which nothing can be
+// stored is stored as "Noname", as an empty typed name is.
 struct StoredName {
   Text line;      // the bytes of the first line, without its line end
   Text reads_as;  // the name a later start reads from it
