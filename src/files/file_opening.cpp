@@ -193,6 +193,8 @@ std::int64_t appending_start(FileHandle& file) {
 
 NewFile create_replacement(const std::string& host_path) {
   const std::string target = follow_links(host_path);
+  // Locked before the file is looked at: what it is may change until then.
+  FileHandle lock = lock_directory(directory_part(target));
   struct stat status {};
   const bool exists = ::stat(target.c_str(), &status) == 0;
   if (!exists) {
@@ -206,7 +208,6 @@ NewFile create_replacement(const std::string& host_path) {
     require_regular_file(probe, FileStep::open_for_writing);
   }
 
-  FileHandle lock = lock_directory(directory_part(target));
   if (lock.is_open()) remove_left_over_new_files(lock, target);
 
   std::string name = target + std::string(new_file_suffix);
