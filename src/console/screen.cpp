@@ -100,9 +100,12 @@ void Screen::control_byte(std::uint8_t c) {
       sound_bell();
       break;
     case tab:
+      // The end of the row is a stop too: a row whose width is no multiple
+      // of 8 ends in a shorter field, and a tab there must not spill its
+      // blanks onto the next row.
       do {
         write_printable(blank);
-      } while ((cursor_column_ - 1) % tab_width != 0);
+      } while ((cursor_column_ - 1) % tab_width != 0 && cursor_column_ <= width_);
       break;
     case line_feed:
     case carriage_return:

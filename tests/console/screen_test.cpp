@@ -137,10 +137,31 @@ TEST_F(ScreenTest, ControlBytesAct) {
   EXPECT_EQ(console.cell(3, 4), 128);
 }
 
-TEST_F(ScreenTest, TabInTheLastEightColumnsLeavesAWrapPending) {
-  out.print_text(std::string(75, '.') + "\t", false);
-  EXPECT_EQ(screen.cursor_row(), 1);
-  EXPECT_EQ(screen.cursor_column(), 81);
+// The tab stops are every eighth column and the end of the row, whatever the
+// width the terminal gives.
+TEST(ScreenTab, StopsAtTheNextStopOrLeavesAWrapPending) {
+  struct Case {
+    int width;
+    std::size_t before;
+    int row;
+    int column;
+  };
+  const Case cases[] = {
+      {80, 75, 1, 81},  // in the last eight columns: fills the row
+      {76, 73, 1, 77},  // past the last stop of a row that is no multiple of 8
+      {76, 68, 1, 73},  // before that stop: goes to it
+      {76, 76, 2, 9},   // from a pending wrap: the next row's first stop
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " columns, " << c.before << " before");
+    TestConsole display(TestConsole::Setup{.width = c.width});
+    Screen s(display, false);
+    Printer p(s);
+    p.print_text(std::string(c.before, '.') + "\t", false);
+    EXPECT_EQ(s.cursor_row(), c.row);
+    EXPECT_EQ(s.cursor_column(), c.column);
+    EXPECT_EQ(display.row_text(2), "");
+  }
 }
 
 TEST_F(ScreenTest, CursorControlBytesStopAtTheWindowEdges) {
