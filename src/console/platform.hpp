@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "console/bios_key.hpp"
 #include "numbers/clock.hpp"
@@ -54,6 +55,10 @@ class Platform : public Clock {
   virtual void write_output_byte(std::uint8_t byte) = 0;
   // A byte for standard output with no break test: the bell, the fatal report.
   virtual void direct_console_output(std::uint8_t byte) = 0;
+  // The bytes of a report in order, each as direct_console_output.
+  void direct_console_text(std::string_view bytes) {
+    for (const char c : bytes) direct_console_output(static_cast<std::uint8_t>(c));
+  }
 
   // Returns the break checking as it was; the end sequence sets it back.
   virtual bool set_break_checking(bool on) = 0;

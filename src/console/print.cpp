@@ -25,7 +25,7 @@ void Printer::print_item(std::string_view bytes, bool line_end) {
     return;
   }
   screen_.fit_item(bytes.size());
-  for (const char c : bytes) screen_.put_char(static_cast<std::uint8_t>(c));
+  screen_.put_text(bytes);
   if (line_end) screen_.put_char(line_end_byte);
   screen_.present();
 }

@@ -72,6 +72,10 @@ void Screen::put_char(std::uint8_t c) {
   }
 }
 
+void Screen::put_text(std::string_view text) {
+  for (const char c : text) put_char(static_cast<std::uint8_t>(c));
+}
+
 void Screen::new_line() {
   if (output_redirected_) {
     redirected_byte(carriage_return);
@@ -86,6 +90,10 @@ void Screen::echo_char(std::uint8_t c) {
   } else {
     write_printable(c);
   }
+}
+
+void Screen::echo_text(std::string_view text) {
+  for (const char c : text) echo_char(static_cast<std::uint8_t>(c));
 }
 
 void Screen::write_printable(std::uint8_t c) {
@@ -164,7 +172,6 @@ void Screen::scroll_window() {
   std::copy(row_start(window_top() + 1), row_start(window_bottom() + 1), row_start(window_top()));
   std::fill(row_start(window_bottom()), row_start(window_bottom() + 1), blank);
   platform_.scroll_rows(window_top(), window_bottom());
-  ++scroll_count_;
 }
 
 // Redirected output is a plain byte stream with CR LF line ends. The column

@@ -30,6 +30,8 @@ class Screen {
 
   // Character output: to the cells, or to standard output when redirected.
   void put_char(std::uint8_t c);
+  // A text's bytes through put_char in order, with no fit rule.
+  void put_text(std::string_view text);
   void new_line();
   // The column the fit rule asks for: the cursor's, or with the output
   // redirected the count of bytes written since the last line end plus one.
@@ -41,11 +43,9 @@ class Screen {
   // The display itself, whatever the output's destination: the line editor
   // echoes here and moves the cursor directly.
   void echo_char(std::uint8_t c);
+  void echo_text(std::string_view text);
   void echo_new_line();
   void set_cursor_position(int row, int column);
-  // Counts every scroll of the window, so that the line editor can follow
-  // its text when the echo scrolls it up.
-  unsigned long scroll_count() const { return scroll_count_; }
 
   // Raw bytes to standard output (a typed line at Enter, when redirected).
   void write_output(std::string_view bytes);
@@ -78,7 +78,6 @@ class Screen {
   int cursor_column_;
   bool output_redirected_;
   int redirected_column_ = 1;
-  unsigned long scroll_count_ = 0;
   std::vector<std::uint8_t> cells_;
 };
 

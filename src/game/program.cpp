@@ -3,7 +3,6 @@
 
 #include <memory>
 #include <new>
-#include <string_view>
 
 #include "game/game_flow.hpp"
 
@@ -29,9 +28,7 @@ ProgramExit run_program(Platform& platform) {
     program = std::make_unique<Program>(platform);
   } catch (const std::bad_alloc&) {
     // Not even the program's own records fit: the start-up report, no prompt.
-    for (const char c : std::string_view("\r\nOut of memory\r\n")) {
-      platform.direct_console_output(static_cast<std::uint8_t>(c));
-    }
+    platform.direct_console_text("\r\nOut of memory\r\n");
     platform.present();
     platform.restore();
     return ProgramExit{};

@@ -100,7 +100,7 @@ TEST_F(ScreenTest, ScrollingMovesTheWindowAndNeverTheLastRow) {
   EXPECT_EQ(console.row_text(25), "#");
   EXPECT_EQ(screen.cursor_row(), 24);
   EXPECT_EQ(screen.cursor_column(), 1);
-  EXPECT_EQ(screen.scroll_count(), 1u);
+  EXPECT_EQ(console.scrolls(), 1);
 }
 
 TEST_F(ScreenTest, TitleRowHolderNameFitsUpToColumn80) {

@@ -64,6 +64,7 @@ void TestConsole::scroll_rows(int top, int bottom) {
     }
   }
   blank_rows(bottom, bottom);
+  ++scrolls_;
 }
 
 void TestConsole::blank_rows(int top, int bottom) {

@@ -50,6 +50,7 @@ class TestConsole final : public Platform {
   bool waited_after_flush() const { return waited_after_flush_; }
   bool restored() const { return restored_; }
   int presents() const { return presents_; }
+  int scrolls() const { return scrolls_; }
 
   // Platform.
   DisplayMode display_mode() override;
@@ -87,6 +88,7 @@ class TestConsole final : public Platform {
   bool waited_after_flush_ = false;
   bool restored_ = false;
   int presents_ = 0;
+  int scrolls_ = 0;
   int empty_peeks_ = 0;
 };
 

@@ -160,13 +160,11 @@ void LineEditor::start_line() {
   insert_mode_ = false;
   batch_.clear();
   echo_ = !(screen_.output_redirected() && keys_.input_redirected());
-  scrolls_seen_ = screen_.scroll_count();
   if (echo_ && screen_.cursor_column() > screen_.width()) {
     // A pending wrap: the line begins on the next row, so the cursor is
     // shown there from the start (making that row first if need be).
     screen_.echo_char(blank);
     screen_.set_cursor_position(screen_.cursor_row(), 1);
-    scrolls_seen_ = screen_.scroll_count();
   }
   start_row_ = screen_.cursor_row();
   start_column_ = std::min(screen_.cursor_column(), screen_.width());
@@ -301,12 +299,14 @@ void LineEditor::move_cursor(std::size_t index) {
 
 // Rewrites the screen from the first changed position to the end of the
 // text, blanks what a shorter text no longer covers, and puts the cursor on
-// its index. Positions that have scrolled off the top of the window are gone
-// for good and are skipped.
+// its index. The window is scrolled first to make room for every row the
+// echo reaches, so that the text's rows are known before anything is drawn.
+// Positions that have scrolled off the top of the window are gone for good
+// and are skipped.
 void LineEditor::redraw(std::size_t from, std::size_t old_length) {
   if (!echo_) return;
-  follow_scrolls();
   const std::size_t end = std::max(line_.size(), old_length);
+  make_room(std::max(end == 0 ? 0 : end - 1, cursor_));
   const int width = screen_.width();
   const std::int64_t rows_above = screen_.window_top() - start_row_;
   if (rows_above > 0) {
@@ -314,41 +314,36 @@ void LineEditor::redraw(std::size_t from, std::size_t old_length) {
     from = std::max(from, first_visible);
   }
   if (from < end) {
-    // The row of the first change is on the window: a change at the end of
-    // the text comes from the cursor there, which show_cursor_position keeps
-    // on the window.
+    Text shown = line_.substr(std::min(from, line_.size()));
+    shown.append(end - std::max(from, line_.size()), static_cast<char>(blank));
     screen_.set_cursor_position(row_of(from), column_of(from));
-    for (std::size_t index = from; index < end; ++index) {
-      screen_.echo_char(index < line_.size() ? static_cast<std::uint8_t>(line_[index]) : blank);
-    }
+    screen_.echo_text(shown);
   }
   show_cursor_position();
 }
 
 // The cursor on the position of its index. Just after a text that ends in
 // the last column of the window's bottom row, that position lies below the
-// window: a blank is written there, which scrolls the window up by a row.
+// window until the window scrolls up a row for it.
 void LineEditor::show_cursor_position() {
   if (!echo_) return;
-  follow_scrolls();
+  make_room(cursor_);
   const int row = row_of(cursor_);
   if (row < screen_.window_top()) {
     screen_.set_cursor_position(screen_.window_top(), 1);
-  } else if (row > screen_.window_bottom()) {
-    screen_.set_cursor_position(screen_.window_bottom(), screen_.width() + 1);
-    screen_.echo_char(blank);
-    screen_.set_cursor_position(screen_.cursor_row(), 1);
-    follow_scrolls();
   } else {
     screen_.set_cursor_position(row, column_of(cursor_));
   }
 }
 
-// Every scroll of the window moves the text's start up one row.
-void LineEditor::follow_scrolls() {
-  const unsigned long scrolls = screen_.scroll_count();
-  start_row_ -= static_cast<int>(scrolls - scrolls_seen_);
-  scrolls_seen_ = scrolls;
+// Scrolls the window up until the row of this position is on it; the text's
+// start moves up with every row.
+void LineEditor::make_room(std::size_t index) {
+  const int missing = row_of(index) - screen_.window_bottom();
+  if (missing <= 0) return;
+  screen_.set_cursor_position(screen_.window_bottom(), 1);
+  for (int row = 0; row < missing; ++row) screen_.echo_new_line();
+  start_row_ -= missing;
 }
 
 int LineEditor::row_of(std::size_t index) const {

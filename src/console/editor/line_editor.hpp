@@ -59,7 +59,7 @@ class LineEditor {
   // The echo: the text's screen positions follow from its start position.
   void redraw(std::size_t from, std::size_t old_length);
   void show_cursor_position();
-  void follow_scrolls();
+  void make_room(std::size_t index);
   int row_of(std::size_t index) const;
   int column_of(std::size_t index) const;
 
@@ -73,7 +73,6 @@ class LineEditor {
   bool echo_ = true;
   int start_row_ = 1;
   int start_column_ = 1;
-  unsigned long scrolls_seen_ = 0;
 };
 
 }  // namespace ninthwise

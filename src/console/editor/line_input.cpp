@@ -37,15 +37,11 @@ bool read_items(std::string_view line, std::span<const ItemKind> items,
 
 }  // namespace
 
-void LineInput::write(std::string_view text) {
-  for (const char c : text) screen_.put_char(static_cast<std::uint8_t>(c));
-}
-
 std::vector<ItemValue> LineInput::input_line(std::string_view prompt, bool omit_question_mark,
                                              bool stay_on_line, std::span<const ItemKind> items) {
   for (;;) {
-    write(prompt);
-    if (!omit_question_mark) write(question_mark);
+    screen_.put_text(prompt);
+    if (!omit_question_mark) screen_.put_text(question_mark);
     const Text line = LineEditor(screen_, keys_).edit_line();
     if (!stay_on_line) screen_.input_line_end(!keys_.input_redirected());
 
@@ -55,10 +51,10 @@ std::vector<ItemValue> LineInput::input_line(std::string_view prompt, bool omit_
       if (read_items(line, items, values)) return values;
     } catch (const RunTimeError& error) {
       screen_.put_char(line_end);
-      write(message_text(ErrorClass::numbered_error, error.number));
+      screen_.put_text(message_text(ErrorClass::numbered_error, error.number));
     }
     screen_.put_char(line_end);
-    write(message_text(ErrorClass::report_piece, piece_redo_from_start));
+    screen_.put_text(message_text(ErrorClass::report_piece, piece_redo_from_start));
     screen_.put_char(line_end);
     screen_.present();
   }

@@ -30,9 +30,6 @@ class LineInput {
   Number input_number();
 
  private:
-  // Byte by byte through the character output, with no fit rule.
-  void write(std::string_view text);
-
   Screen& screen_;
   KeySource& keys_;
 };

@@ -130,12 +130,10 @@ void EndSequence::exit_pause() {
 // The report goes to standard output without a break test. At the console it
 // shows at the screen's cursor; redirected, it goes into the output as bytes.
 void EndSequence::console_write(std::string_view bytes) {
-  for (const char c : bytes) {
-    if (output_is_console_) {
-      screen_.put_char(static_cast<std::uint8_t>(c));
-    } else {
-      platform_.direct_console_output(static_cast<std::uint8_t>(c));
-    }
+  if (output_is_console_) {
+    screen_.put_text(bytes);
+  } else {
+    platform_.direct_console_text(bytes);
   }
 }
 

@@ -607,13 +607,13 @@ TEST(LineEditorRandomKeys, StayWithinTheLimitAndTheScreen) {
       const int start_row = pick(run.screen.window_top(), run.screen.window_bottom());
       const int start_column = pick(1, size.width + 1);
       run.screen.set_cursor_position(start_row, start_column);
-      const unsigned long scrolls = run.screen.scroll_count();
+      const int scrolls = run.console.scrolls();
       try {
         const Text line = run.editor.edit_line();
         ASSERT_LE(line.size(), 255u);
         if (full_screen) {
           // Where the line began, after the window scrolled under it.
-          int row = start_row - static_cast<int>(run.screen.scroll_count() - scrolls);
+          int row = start_row - (run.console.scrolls() - scrolls);
           int column = start_column;
           std::string expected((run.screen.window_bottom()) * 80, ' ');
           std::size_t at = static_cast<std::size_t>(row - 1) * 80 + column - 1;
