@@ -2,38 +2,12 @@
 // filter of recognised keys, and the bytes of a redirected standard input.
 #include "console/keyboard.hpp"
 
-#include <array>
-
+#include "console/pc_keys.hpp"
 #include "errors/run_time_error.hpp"
 
 namespace ninthwise {
 
 namespace {
-
-// The scan codes of the extended keys the program knows; all others are
-// dropped as they are read.
-constexpr std::array<bool, 256> recognised_scan_codes = [] {
-  std::array<bool, 256> known{};
-  const auto mark = [&known](int first, int last) {
-    for (int scan = first; scan <= last; ++scan) known[static_cast<std::size_t>(scan)] = true;
-  };
-  mark(3, 3);      // Ctrl-2
-  mark(15, 15);    // Shift-Tab
-  mark(16, 25);    // Alt-Q to Alt-P
-  mark(30, 38);    // Alt-A to Alt-L
-  mark(44, 50);    // Alt-Z to Alt-M
-  mark(59, 68);    // F1 to F10
-  mark(71, 73);    // Home, Up, PgUp
-  mark(75, 75);    // Left
-  mark(77, 77);    // Right
-  mark(79, 83);    // End, Down, PgDn, Ins, Del
-  mark(84, 113);   // Shift-, Ctrl- and Alt-F1 to F10
-  mark(114, 119);  // Ctrl-PrtSc, Ctrl-Left, Ctrl-Right, Ctrl-End, Ctrl-PgDn, Ctrl-Home
-  mark(120, 131);  // Alt-1 to Alt-0, Alt-minus, Alt-equals
-  mark(132, 132);  // Ctrl-PgUp
-  mark(133, 140);  // F11, F12 and their Shift, Ctrl and Alt forms
-  return known;
-}();
 
 // The enhanced keyboard's own cursor keys come with these characters.
 constexpr std::uint8_t enhanced_marks[] = {224, 240};
@@ -49,7 +23,7 @@ std::optional<KeyEvent> KeySource::recognised(BiosKey key) const {
   const bool extended = key.character == 0 || key.character == enhanced_marks[0] ||
                         key.character == enhanced_marks[1];
   if (extended) {
-    if (!recognised_scan_codes[key.scan]) return std::nullopt;
+    if (!extended_keys[key.scan].recognised) return std::nullopt;
     return KeyEvent{KeyEvent::Kind::extended, key.scan};
   }
   if (key.character == dropped_character) return std::nullopt;

@@ -25,103 +25,68 @@ bool is_word_character(char c) {
 
 }  // namespace
 
-LineEditor::Action LineEditor::action_of(KeyEvent key) {
+EditAction LineEditor::action_of(KeyEvent key) {
   // The character codes below 32, each the control key of the same letter.
-  static constexpr std::array<Action, 32> control_actions = {
-      Action::ignore,               // 0: never a character key
-      Action::character,            // Ctrl-A
-      Action::word_left,            // Ctrl-B
-      Action::break_key,            // Ctrl-C
-      Action::character,            // Ctrl-D
-      Action::erase_to_end,         // Ctrl-E
-      Action::word_right,           // Ctrl-F
-      Action::bell,                 // Ctrl-G
-      Action::backspace,            // Ctrl-H, Backspace
-      Action::tab,                  // Ctrl-I, Tab
-      Action::ignore_leave_insert,  // Ctrl-J, Ctrl-Enter
-      Action::line_start,           // Ctrl-K
-      Action::bell,                 // Ctrl-L
-      Action::enter,                // Ctrl-M, Enter
-      Action::line_end,             // Ctrl-N
-      Action::character,            // Ctrl-O
-      Action::character,            // Ctrl-P
-      Action::character,            // Ctrl-Q
-      Action::switch_mode,          // Ctrl-R
-      Action::character,            // Ctrl-S
-      Action::ignore,               // Ctrl-T
-      Action::erase_line,           // Ctrl-U
-      Action::character,            // Ctrl-V
-      Action::character,            // Ctrl-W
-      Action::character,            // Ctrl-X
-      Action::character,            // Ctrl-Y
-      Action::character,            // Ctrl-Z
-      Action::erase_line,           // Esc
-      Action::right,                // Ctrl-backslash
-      Action::left,                 // Ctrl-]
-      Action::bell,                 // Ctrl-^
-      Action::bell,                 // Ctrl-_
+  static constexpr std::array<EditAction, 32> control_actions = {
+      EditAction::ignore,               // 0: never a character key
+      EditAction::character,            // Ctrl-A
+      EditAction::word_left,            // Ctrl-B
+      EditAction::break_key,            // Ctrl-C
+      EditAction::character,            // Ctrl-D
+      EditAction::erase_to_end,         // Ctrl-E
+      EditAction::word_right,           // Ctrl-F
+      EditAction::bell,                 // Ctrl-G
+      EditAction::backspace,            // Ctrl-H, Backspace
+      EditAction::tab,                  // Ctrl-I, Tab
+      EditAction::ignore_leave_insert,  // Ctrl-J, Ctrl-Enter
+      EditAction::line_start,           // Ctrl-K
+      EditAction::bell,                 // Ctrl-L
+      EditAction::enter,                // Ctrl-M, Enter
+      EditAction::line_end,             // Ctrl-N
+      EditAction::character,            // Ctrl-O
+      EditAction::character,            // Ctrl-P
+      EditAction::character,            // Ctrl-Q
+      EditAction::switch_mode,          // Ctrl-R
+      EditAction::character,            // Ctrl-S
+      EditAction::ignore,               // Ctrl-T
+      EditAction::erase_line,           // Ctrl-U
+      EditAction::character,            // Ctrl-V
+      EditAction::character,            // Ctrl-W
+      EditAction::character,            // Ctrl-X
+      EditAction::character,            // Ctrl-Y
+      EditAction::character,            // Ctrl-Z
+      EditAction::erase_line,           // Esc
+      EditAction::right,                // Ctrl-backslash
+      EditAction::left,                 // Ctrl-]
+      EditAction::bell,                 // Ctrl-^
+      EditAction::bell,                 // Ctrl-_
   };
-
-  // The extended keys by scan code. A code the keyboard source does not
-  // recognise never arrives; should one come all the same, it does nothing.
-  static constexpr std::array<Action, 256> extended_actions = [] {
-    std::array<Action, 256> table{};
-    table.fill(Action::ignore);
-    const auto mark = [&table](int first, int last, Action action) {
-      for (int scan = first; scan <= last; ++scan) table[static_cast<std::size_t>(scan)] = action;
-    };
-    mark(3, 3, Action::bell);      // Ctrl-2
-    mark(15, 15, Action::bell);    // Shift-Tab
-    mark(16, 25, Action::bell);    // Alt-Q to Alt-P
-    mark(30, 38, Action::bell);    // Alt-A to Alt-L
-    mark(44, 50, Action::bell);    // Alt-Z to Alt-M
-    mark(59, 68, Action::ignore);  // F1 to F10
-    mark(71, 71, Action::line_start);
-    mark(72, 73, Action::bell);  // Up, PgUp
-    mark(75, 75, Action::left);
-    mark(77, 77, Action::right);
-    mark(79, 79, Action::line_end);
-    mark(80, 81, Action::bell);  // Down, PgDn
-    mark(82, 82, Action::switch_mode);
-    mark(83, 83, Action::erase_under);
-    mark(84, 113, Action::bell);   // Shift-, Ctrl- and Alt-F1 to F10
-    mark(114, 114, Action::bell);  // Ctrl-PrtSc
-    mark(115, 115, Action::word_left);
-    mark(116, 116, Action::word_right);
-    mark(117, 117, Action::erase_to_end);
-    mark(118, 119, Action::bell);    // Ctrl-PgDn, Ctrl-Home
-    mark(120, 131, Action::bell);    // Alt with the digit row
-    mark(132, 132, Action::bell);    // Ctrl-PgUp
-    mark(133, 134, Action::ignore);  // F11, F12
-    mark(135, 140, Action::bell);    // Shift-, Ctrl- and Alt-F11, F12
-    return table;
-  }();
 
   switch (key.kind) {
     case KeyEvent::Kind::ctrl_break:
-      return Action::break_key;
+      return EditAction::break_key;
     case KeyEvent::Kind::extended:
-      return extended_actions[key.code];
+      return extended_keys[key.code].action;
     case KeyEvent::Kind::character:
       break;
   }
-  return key.code < control_actions.size() ? control_actions[key.code] : Action::character;
+  return key.code < control_actions.size() ? control_actions[key.code] : EditAction::character;
 }
 
 // The keys that end insert mode before they act.
-bool LineEditor::leaves_insert_mode(Action action) {
+bool LineEditor::leaves_insert_mode(EditAction action) {
   switch (action) {
-    case Action::enter:
-    case Action::erase_line:
-    case Action::erase_to_end:
-    case Action::line_start:
-    case Action::line_end:
-    case Action::left:
-    case Action::right:
-    case Action::word_left:
-    case Action::word_right:
-    case Action::ignore_leave_insert:
-    case Action::break_key:
+    case EditAction::enter:
+    case EditAction::erase_line:
+    case EditAction::erase_to_end:
+    case EditAction::line_start:
+    case EditAction::line_end:
+    case EditAction::left:
+    case EditAction::right:
+    case EditAction::word_left:
+    case EditAction::word_right:
+    case EditAction::ignore_leave_insert:
+    case EditAction::break_key:
       return true;
     default:
       return false;
@@ -141,15 +106,15 @@ Text LineEditor::edit_line() {
     if (echo_) screen_.hide_cursor();
     if (!key) stop_at_end_of_input();
 
-    const Action action = action_of(*key);
-    if (action == Action::character) {
+    const EditAction action = action_of(*key);
+    if (action == EditAction::character) {
       if (batch_.size() == batch_size) place_batch();
       batch_.push_back(static_cast<char>(key->code));
       continue;
     }
     place_batch();
     if (leaves_insert_mode(action)) insert_mode_ = false;
-    if (action == Action::enter) return finish();
+    if (action == EditAction::enter) return finish();
     perform(action);
   }
 }
@@ -170,9 +135,9 @@ void LineEditor::start_line() {
   start_column_ = std::min(screen_.cursor_column(), screen_.width());
 }
 
-void LineEditor::perform(Action action) {
+void LineEditor::perform(EditAction action) {
   switch (action) {
-    case Action::backspace:
+    case EditAction::backspace:
       if (cursor_ > 0) {
         --cursor_;
         erase(cursor_, 1);
@@ -180,61 +145,61 @@ void LineEditor::perform(Action action) {
         erase(0, 1);
       }
       break;
-    case Action::erase_under:
+    case EditAction::erase_under:
       if (cursor_ < line_.size()) erase(cursor_, 1);
       break;
-    case Action::tab:
+    case EditAction::tab:
       place(Text(tab_stop - cursor_ % tab_stop, static_cast<char>(blank)));
       break;
-    case Action::switch_mode:
+    case EditAction::switch_mode:
       insert_mode_ = !insert_mode_;
       break;
-    case Action::erase_line:
+    case EditAction::erase_line:
       cursor_ = 0;
       erase(0, line_.size());
       break;
-    case Action::erase_to_end:
+    case EditAction::erase_to_end:
       erase(cursor_, line_.size() - cursor_);
       break;
-    case Action::line_start:
+    case EditAction::line_start:
       move_cursor(0);
       break;
-    case Action::line_end:
+    case EditAction::line_end:
       move_cursor(line_.size());
       break;
-    case Action::left:
+    case EditAction::left:
       if (cursor_ > 0) move_cursor(cursor_ - 1);
       break;
-    case Action::right:
+    case EditAction::right:
       if (cursor_ < line_.size()) {
         move_cursor(cursor_ + 1);
       } else {
         batch_.push_back(static_cast<char>(blank));
       }
       break;
-    case Action::word_left: {
+    case EditAction::word_left: {
       std::size_t index = cursor_;
       while (index > 0 && !is_word_character(line_[index - 1])) --index;
       while (index > 0 && is_word_character(line_[index - 1])) --index;
       move_cursor(index);
       break;
     }
-    case Action::word_right: {
+    case EditAction::word_right: {
       std::size_t index = cursor_;
       while (index < line_.size() && is_word_character(line_[index])) ++index;
       while (index < line_.size() && !is_word_character(line_[index])) ++index;
       move_cursor(index);
       break;
     }
-    case Action::break_key:
+    case EditAction::break_key:
       stop_for_break();
-    case Action::bell:
+    case EditAction::bell:
       screen_.sound_bell();
       break;
-    case Action::character:
-    case Action::enter:
-    case Action::ignore_leave_insert:
-    case Action::ignore:
+    case EditAction::character:
+    case EditAction::enter:
+    case EditAction::ignore_leave_insert:
+    case EditAction::ignore:
       break;
   }
 }

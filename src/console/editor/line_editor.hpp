@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/keyboard.hpp"
+#include "console/pc_keys.hpp"
 #include "console/screen.hpp"
 #include "types/text.hpp"
 
@@ -19,33 +20,11 @@ class LineEditor {
   Text edit_line();
 
  private:
-  // What a key does; the key table maps every key onto one of these.
-  enum class Action {
-    character,     // joins the pending batch
-    enter,         // finishes the line
-    backspace,     // deletes before the cursor (under it at index 0)
-    erase_under,   // Del
-    tab,           // blanks to the text's next tab stop
-    switch_mode,   // Ins
-    erase_line,    // Esc
-    erase_to_end,  // Ctrl-End
-    line_start,    // Home
-    line_end,      // End
-    left,
-    right,
-    word_left,
-    word_right,
-    ignore_leave_insert,  // Ctrl-J: nothing, but insert mode ends
-    break_key,            // Ctrl-C, Ctrl-Break
-    ignore,               // Ctrl-T, the function keys
-    bell,                 // keys without meaning here
-  };
-
-  static Action action_of(KeyEvent key);
-  static bool leaves_insert_mode(Action action);
+  static EditAction action_of(KeyEvent key);
+  static bool leaves_insert_mode(EditAction action);
 
   void start_line();
-  void perform(Action action);
+  void perform(EditAction action);
   Text finish();
   [[noreturn]] void stop_for_break();
   [[noreturn]] void stop_at_end_of_input();
