@@ -8,6 +8,7 @@
 
 #include "files/scratch_directory.hpp"
 #include "support/test_console.hpp"
+#include "support/transcript.hpp"
 
 namespace ninthwise {
 namespace {
@@ -23,26 +24,6 @@ class GameFlowTest : public testing::ScratchDirectory {
   std::string record() { return testing::read_file("data.nxr"); }
 };
 
-const char* const opening =
-    "       ========Ninthwise v1.2========\n"
-    "                     A game of ninth sums\n"
-    "\n"
-    "               Highscore: 5  by Bob\n"
-    "\n"
-    "Press any key to start...\n"
-    "What's your name please?\n"
-    "? Ann\n"
-    "OK, Ann,the rule is very easy.\n"
-    "\n"
-    "You will see some ADD problems. If it equals to 9,19,29..., choose the right ans\n"
-    "wer. Or you should choose the WRONG answer.Enter the number and then ENTER to ch\n"
-    "oose.\n"
-    "\n"
-    "Ready?(Press anykey.)\n"
-    "\n"
-    "GO!\n"
-    "\n";
-
 TEST_F(GameFlowTest, AWholeGameFromTheTitleToTheEnd) {
   write_record("Bob\r\n 5 \r\n");
   TestConsole console(TestConsole::Setup{.height = 60});
@@ -53,23 +34,24 @@ TEST_F(GameFlowTest, AWholeGameFromTheTitleToTheEnd) {
   console.type("2\r3\r1\r");
   console.type("n\r");
   const ProgramExit exit = run_program(console);
-  EXPECT_EQ(console.screen_text(), std::string(opening) +
-                                       " 99 + 63 =?\n"
-                                       "1= 162  2= 62\n"
-                                       "? 2\n"
-                                       "Yeah!\n"
-                                       " 90 + 44 =?\n"
-                                       "1= 134  2= 22\n"
-                                       "? 3\n"
-                                       "Have you mother told you to follow the rule?\n"
-                                       " 85 + 95 =?\n"
-                                       "1= 180  2= 34\n"
-                                       "? 1\n"
-                                       "You Lose!\n"
-                                       "Your score is 1\n"
-                                       "\n"
-                                       "Retry?(Y to retry, other keys to exit.)\n"
-                                       "? n\n");
+  EXPECT_EQ(console.screen_text(),
+            testing::screen_of(testing::opening_transcript("Bob", 5, "Ann")) +
+                " 99 + 63 =?\n"
+                "1= 162  2= 62\n"
+                "? 2\n"
+                "Yeah!\n"
+                " 90 + 44 =?\n"
+                "1= 134  2= 22\n"
+                "? 3\n"
+                "Have you mother told you to follow the rule?\n"
+                " 85 + 95 =?\n"
+                "1= 180  2= 34\n"
+                "? 1\n"
+                "You Lose!\n"
+                "Your score is 1\n"
+                "\n"
+                "Retry?(Y to retry, other keys to exit.)\n"
+                "? n\n");
   EXPECT_EQ(console.cursor_row(), 35);  // the row after the last line
   EXPECT_EQ(console.cursor_column(), 1);
   EXPECT_EQ(console.bells(), 2);
@@ -126,40 +108,25 @@ TEST_F(GameFlowTest, ARedirectedGameIsAPlainTranscript) {
       "1\r"
       "n\r");
   const ProgramExit exit = run_program(console);
-  EXPECT_EQ(console.output(),
-            "       ========Ninthwise v1.2========\r\n"
-            "                     A game of ninth sums\r\n"
-            "\r\n"
-            "               Highscore: 0  by Noname\r\n"
-            "\r\n"
-            "Press any key to start...\r\n"
-            "What's your name please?\r\n"
-            "? Ann\r\n"
-            "OK, Ann,the rule is very easy.\r\n"
-            "\r\n"
-            "You will see some ADD problems. If it equals to 9,19,29..., choose the right "
-            "answer. Or you should choose the WRONG answer.Enter the number and then ENTER to "
-            "choose.\r\n"
-            "\r\n"
-            "Ready?(Press anykey.)\r\n"
-            "\a\r\n"
-            "GO!\r\n"
-            "\r\n"
-            " 99 + 63 =?\r\n"
-            "1= 162  2= 62 \r\n"
-            "? 2\r\n"
-            "Yeah!\r\n"
-            " 90 + 44 =?\r\n"
-            "1= 134  2= 22 \r\n"
-            "? 1\r\n"
-            "You Lose!\r\n"
-            "\a"
-            "Your score is 1 \r\n"
-            "\r\n"
-            "Retry?(Y to retry, other keys to exit.)\r\n"
-            "? n\r\n");
+  const std::string opening = testing::opening_transcript("Noname", 0, "Ann");
+  EXPECT_EQ(console.output(), opening +
+                                  " 99 + 63 =?\r\n"
+                                  "1= 162  2= 62 \r\n"
+                                  "? 2\r\n"
+                                  "Yeah!\r\n"
+                                  " 90 + 44 =?\r\n"
+                                  "1= 134  2= 22 \r\n"
+                                  "? 1\r\n"
+                                  "You Lose!\r\n"
+                                  "\a"
+                                  "Your score is 1 \r\n"
+                                  "\r\n"
+                                  "Retry?(Y to retry, other keys to exit.)\r\n"
+                                  "? n\r\n");
   EXPECT_EQ(exit.status, 0);
   EXPECT_EQ(record(), "Ann\r\n 1 \r\n");
+  // The tests in the shell compare with this copy of the same opening.
+  EXPECT_EQ(testing::opening_transcript_file(), opening);
 }
 
 TEST_F(GameFlowTest, RedirectedInputEndingInsideALineIsAFatalError) {
