@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/run_time_error.hpp"
-#include "support/test_console.hpp"
+#include "support/console_fixture.hpp"
 
 namespace ninthwise {
 namespace {
@@ -29,56 +29,51 @@ TEST(PollKey, GivesOneOrTwoCharacterTexts) {
       {{224, 72}, Text{'\0', 72}},                     // the enhanced keyboard's own Up
   };
   for (const Case& c : cases) {
-    TestConsole console;
-    KeySource keys(console, false);
-    console.press(c.key);
-    EXPECT_EQ(keys.poll_key(), c.text);
-    EXPECT_EQ(keys.poll_key(), "");
+    testing::ConsoleFixture run;
+    run.console.press(c.key);
+    EXPECT_EQ(run.keys.poll_key(), c.text);
+    EXPECT_EQ(run.keys.poll_key(), "");
   }
 }
 
 TEST(PollKey, DropsKeysNobodyReadsAndCtrlBreak) {
-  TestConsole console;
-  KeySource keys(console, false);
-  console.press({0, 1});    // Alt-Esc
-  console.press({0, 76});   // keypad centre
-  console.press({253, 0});  // a character no reader gets
-  console.press({240, 0});  // an enhanced mark without a known key
-  console.press(ctrl_break_key);
-  EXPECT_EQ(keys.poll_key(), "");
-  EXPECT_EQ(console.keys_left(), 0u);
+  testing::ConsoleFixture run;
+  run.console.press({0, 1});    // Alt-Esc
+  run.console.press({0, 76});   // keypad centre
+  run.console.press({253, 0});  // a character no reader gets
+  run.console.press({240, 0});  // an enhanced mark without a known key
+  run.console.press(ctrl_break_key);
+  EXPECT_EQ(run.keys.poll_key(), "");
+  EXPECT_EQ(run.console.keys_left(), 0u);
 }
 
 TEST(PollKey, TakesOneKeyAndLeavesTheRestQueued) {
-  TestConsole console;
-  KeySource keys(console, false);
-  console.type("xy");
-  EXPECT_TRUE(keys.key_waiting());
-  EXPECT_EQ(keys.poll_key(), "x");
-  EXPECT_EQ(keys.read_key(), (KeyEvent{KeyEvent::Kind::character, 'y'}));
+  testing::ConsoleFixture run;
+  run.console.type("xy");
+  EXPECT_TRUE(run.keys.key_waiting());
+  EXPECT_EQ(run.keys.poll_key(), "x");
+  EXPECT_EQ(run.keys.read_key(), (KeyEvent{KeyEvent::Kind::character, 'y'}));
 }
 
 TEST(ReadKey, ReportsCtrlBreakAndSkipsUnknownKeys) {
-  TestConsole console;
-  KeySource keys(console, false);
-  console.press({0, 1});
-  console.press(ctrl_break_key);
-  console.press({0, 75});
-  EXPECT_EQ(keys.read_key(), (KeyEvent{KeyEvent::Kind::ctrl_break, 0}));
-  EXPECT_EQ(keys.read_key(), (KeyEvent{KeyEvent::Kind::extended, 75}));
+  testing::ConsoleFixture run;
+  run.console.press({0, 1});
+  run.console.press(ctrl_break_key);
+  run.console.press({0, 75});
+  EXPECT_EQ(run.keys.read_key(), (KeyEvent{KeyEvent::Kind::ctrl_break, 0}));
+  EXPECT_EQ(run.keys.read_key(), (KeyEvent{KeyEvent::Kind::extended, 75}));
 }
 
 TEST(RedirectedInput, BytesAreKeysAndItsEndEndsAPoll) {
-  TestConsole console(TestConsole::Setup{.input_is_console = false});
-  KeySource keys(console, true);
-  console.feed_input(std::string("a\n\0\r", 4));
-  EXPECT_FALSE(keys.key_waiting());
-  EXPECT_EQ(keys.read_key(), (KeyEvent{KeyEvent::Kind::character, 'a'}));
-  EXPECT_EQ(keys.read_key(), (KeyEvent{KeyEvent::Kind::character, 13}));
-  EXPECT_EQ(keys.read_key(), std::nullopt);
-  console.feed_input("\n");
-  EXPECT_EQ(keys.poll_key(), "\n");
-  EXPECT_THROW(keys.poll_key(), NormalEnd);
+  testing::ConsoleFixture run(TestConsole::Setup{.input_is_console = false});
+  run.console.feed_input(std::string("a\n\0\r", 4));
+  EXPECT_FALSE(run.keys.key_waiting());
+  EXPECT_EQ(run.keys.read_key(), (KeyEvent{KeyEvent::Kind::character, 'a'}));
+  EXPECT_EQ(run.keys.read_key(), (KeyEvent{KeyEvent::Kind::character, 13}));
+  EXPECT_EQ(run.keys.read_key(), std::nullopt);
+  run.console.feed_input("\n");
+  EXPECT_EQ(run.keys.poll_key(), "\n");
+  EXPECT_THROW(run.keys.poll_key(), NormalEnd);
 }
 
 }  // namespace

@@ -6,23 +6,19 @@
 
 #include <string>
 
-#include "console/print.hpp"
-#include "support/test_console.hpp"
+#include "support/console_fixture.hpp"
+#include "support/transcript.hpp"
 
 namespace ninthwise {
 namespace {
 
 using testing::TestConsole;
 
-const std::string rules =
-    "You will see some ADD problems. If it equals to 9,19,29..., choose the right answer. Or "
-    "you should choose the WRONG answer.Enter the number and then ENTER to choose.";
+const std::string rules{testing::rules_text};
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public ::testing::Test, protected testing::ConsoleFixture {
  protected:
-  TestConsole console;
-  Screen screen{console, false};
-  Printer out{screen};
+  Printer& out = printer;
 };
 
 TEST_F(ScreenTest, RulesTextWrapsAtTheRightEdgeInsideWords) {
@@ -54,15 +50,13 @@ TEST_F(ScreenTest, FitRuleKeepsANumberWhole) {
     int row_after_line_end;
   };
   for (const Case c : {Case{77, 1, 78, 2}, Case{78, 2, 1, 3}}) {
-    TestConsole display;
-    Screen s(display, false);
-    Printer p(s);
-    p.print_text(std::string(static_cast<std::size_t>(c.before), 'x'), false);
-    p.print_number(5, false);
-    EXPECT_EQ(display.cell(c.number_row, c.number_column + 1), '5') << c.before;
-    p.print_text({}, true);
-    EXPECT_EQ(s.cursor_row(), c.row_after_line_end) << c.before;
-    EXPECT_EQ(s.cursor_column(), 1);
+    testing::ConsoleFixture run;
+    run.printer.print_text(std::string(static_cast<std::size_t>(c.before), 'x'), false);
+    run.printer.print_number(5, false);
+    EXPECT_EQ(run.console.cell(c.number_row, c.number_column + 1), '5') << c.before;
+    run.printer.print_text({}, true);
+    EXPECT_EQ(run.screen.cursor_row(), c.row_after_line_end) << c.before;
+    EXPECT_EQ(run.screen.cursor_column(), 1);
   }
 }
 
@@ -105,18 +99,16 @@ TEST_F(ScreenTest, ScrollingMovesTheWindowAndNeverTheLastRow) {
 
 TEST_F(ScreenTest, TitleRowHolderNameFitsUpToColumn80) {
   for (const std::size_t length : {48u, 49u}) {
-    TestConsole display;
-    Screen s(display, false);
-    Printer p(s);
-    p.print_text("               Highscore:", false);
-    p.print_number(5, false);
-    p.print_text(" by ", false);
-    p.print_text(std::string(length, 'N'), true);
+    testing::ConsoleFixture run;
+    run.printer.print_text("               Highscore:", false);
+    run.printer.print_number(5, false);
+    run.printer.print_text(" by ", false);
+    run.printer.print_text(std::string(length, 'N'), true);
     if (length == 48) {
-      EXPECT_EQ(display.row_text(1), "               Highscore: 5  by " + std::string(48, 'N'));
+      EXPECT_EQ(run.console.row_text(1), "               Highscore: 5  by " + std::string(48, 'N'));
     } else {
-      EXPECT_EQ(display.row_text(1), "               Highscore: 5  by");
-      EXPECT_EQ(display.row_text(2), std::string(49, 'N'));
+      EXPECT_EQ(run.console.row_text(1), "               Highscore: 5  by");
+      EXPECT_EQ(run.console.row_text(2), std::string(49, 'N'));
     }
   }
 }
@@ -154,13 +146,11 @@ TEST(ScreenTab, StopsAtTheNextStopOrLeavesAWrapPending) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " columns, " << c.before << " before");
-    TestConsole display(TestConsole::Setup{.width = c.width});
-    Screen s(display, false);
-    Printer p(s);
-    p.print_text(std::string(c.before, '.') + "\t", false);
-    EXPECT_EQ(s.cursor_row(), c.row);
-    EXPECT_EQ(s.cursor_column(), c.column);
-    EXPECT_EQ(display.row_text(2), "");
+    testing::ConsoleFixture run(TestConsole::Setup{.width = c.width});
+    run.printer.print_text(std::string(c.before, '.') + "\t", false);
+    EXPECT_EQ(run.screen.cursor_row(), c.row);
+    EXPECT_EQ(run.screen.cursor_column(), c.column);
+    EXPECT_EQ(run.console.row_text(2), "");
   }
 }
 
@@ -180,11 +170,10 @@ TEST_F(ScreenTest, CursorControlBytesStopAtTheWindowEdges) {
       {"abc\x0b", 1, 1},                          // home
   };
   for (const Case& c : cases) {
-    TestConsole display;
-    Screen s(display, false);
-    for (const char b : c.bytes) s.put_char(static_cast<std::uint8_t>(b));
-    EXPECT_EQ(s.cursor_row(), c.row) << ::testing::PrintToString(c.bytes);
-    EXPECT_EQ(s.cursor_column(), c.column) << ::testing::PrintToString(c.bytes);
+    testing::ConsoleFixture run;
+    for (const char b : c.bytes) run.screen.put_char(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(run.screen.cursor_row(), c.row) << ::testing::PrintToString(c.bytes);
+    EXPECT_EQ(run.screen.cursor_column(), c.column) << ::testing::PrintToString(c.bytes);
   }
 }
 
@@ -198,16 +187,14 @@ TEST_F(ScreenTest, ClearBlanksEveryRowAndHomesTheCursor) {
 }
 
 TEST(RedirectedScreen, WritesPlainBytesWithCrLfAndKeepsTheFitRule) {
-  TestConsole console(TestConsole::Setup{.output_is_console = false});
-  Screen screen(console, true);
-  Printer out(screen);
-  out.print_text("Hi\nthere", true);
-  out.print_text(std::string(78, 'x'), false);
-  out.print_number(5, true);
-  screen.clear_screen();
-  screen.sound_bell();
-  EXPECT_EQ(console.output(), "Hi\r\nthere\r\n" + std::string(78, 'x') + "\r\n 5 \r\n\a");
-  EXPECT_EQ(console.screen_text(), "");
+  testing::ConsoleFixture run(TestConsole::Setup{.output_is_console = false});
+  run.printer.print_text("Hi\nthere", true);
+  run.printer.print_text(std::string(78, 'x'), false);
+  run.printer.print_number(5, true);
+  run.screen.clear_screen();
+  run.screen.sound_bell();
+  EXPECT_EQ(run.console.output(), "Hi\r\nthere\r\n" + std::string(78, 'x') + "\r\n 5 \r\n\a");
+  EXPECT_EQ(run.console.screen_text(), "");
 }
 
 }  // namespace

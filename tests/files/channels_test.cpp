@@ -11,9 +11,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "console/screen.hpp"
 #include "files/scratch_directory.hpp"
-#include "support/test_console.hpp"
+#include "support/console_fixture.hpp"
 
 namespace ninthwise {
 namespace {
@@ -26,9 +25,9 @@ namespace fs = std::filesystem;
 
 class ChannelTest : public testing::ScratchDirectory {
  protected:
-  testing::TestConsole console_;
-  Screen screen_{console_, false};
-  Printer printer_{screen_};
+  testing::ConsoleFixture io_;
+  testing::TestConsole& console_ = io_.console;
+  Printer& printer_ = io_.printer;
   ChannelTable channels_{printer_};
 
   void print_line(Long number, std::string_view text) {

@@ -17,9 +17,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/screen.hpp"
 #include "files/scratch_directory.hpp"
-#include "support/test_console.hpp"
+#include "support/console_fixture.hpp"
 
 namespace ninthwise {
 namespace {
@@ -33,9 +32,8 @@ namespace fs = std::filesystem;
 
 class RecordTest : public testing::ScratchDirectory {
  protected:
-  testing::TestConsole console_;
-  Screen screen_{console_, false};
-  Printer printer_{screen_};
+  testing::ConsoleFixture io_;
+  Printer& printer_ = io_.printer;
   ChannelTable channels_{printer_};
   GameState game_;
 

@@ -6,25 +6,20 @@
 
 #include <string>
 
-#include "support/test_console.hpp"
+#include "support/console_fixture.hpp"
 
 namespace ninthwise {
 namespace {
 
 using testing::TestConsole;
 
-struct TurnHarness {
+struct TurnHarness : testing::ConsoleFixture {
   explicit TurnHarness(TimeOfDay time) { console.set_time(time); }
   TurnOutcome play(std::string_view pick) {
     console.type(pick);
     console.type("\r");
     return play_turn(game, TurnServices{screen, printer, input, random, console});
   }
-  TestConsole console;
-  Screen screen{console, false};
-  Printer printer{screen};
-  KeySource keys{console, false};
-  LineInput input{screen, keys};
   RandomGenerator random;
   GameState game;
 };

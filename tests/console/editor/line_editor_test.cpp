@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "errors/run_time_error.hpp"
-#include "support/test_console.hpp"
+#include "support/console_fixture.hpp"
 
 namespace ninthwise {
 namespace {
@@ -66,12 +66,8 @@ using Script = std::vector<Stroke>;
 
 const Stroke ctrl_break{ctrl_break_key};
 
-struct Editor {
-  explicit Editor(TestConsole::Setup setup = {})
-      : console(setup),
-        screen(console, !setup.output_is_console),
-        keys(console, !setup.input_is_console),
-        editor(screen, keys) {}
+struct Editor : testing::ConsoleFixture {
+  explicit Editor(TestConsole::Setup setup = {}) : ConsoleFixture(setup) {}
 
   void play(const Script& script) {
     for (const Stroke& stroke : script) {
@@ -83,20 +79,14 @@ struct Editor {
     }
   }
   // The "? " that the line input writes before the line.
-  void prompt() {
-    screen.put_char('?');
-    screen.put_char(' ');
-  }
+  void prompt() { screen.put_text("? "); }
   Text edit(const Script& script) {
     prompt();
     play(script);
     return editor.edit_line();
   }
 
-  TestConsole console;
-  Screen screen;
-  KeySource keys;
-  LineEditor editor;
+  LineEditor editor{screen, keys};
 };
 
 std::string trimmed(std::string text) {

@@ -9,24 +9,14 @@
 #include <vector>
 
 #include "errors/run_time_error.hpp"
-#include "support/test_console.hpp"
+#include "support/console_fixture.hpp"
 
 namespace ninthwise {
 namespace {
 
 using testing::TestConsole;
 
-struct Input {
-  explicit Input(TestConsole::Setup setup = {})
-      : console(setup),
-        screen(console, !setup.output_is_console),
-        keys(console, !setup.input_is_console),
-        input(screen, keys) {}
-  TestConsole console;
-  Screen screen;
-  KeySource keys;
-  LineInput input;
-};
+using Input = testing::ConsoleFixture;
 
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);

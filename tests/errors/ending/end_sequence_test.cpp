@@ -6,21 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "support/test_console.hpp"
+#include "support/console_fixture.hpp"
 
 namespace ninthwise {
 namespace {
 
 using testing::TestConsole;
 
-struct Harness {
-  explicit Harness(TestConsole::Setup setup = {})
-      : console(setup),
-        screen(console, !setup.output_is_console),
-        end(console, screen, setup.input_is_console, setup.output_is_console) {}
-  TestConsole console;
-  Screen screen;
-  EndSequence end;
+struct Harness : testing::ConsoleFixture {
+  explicit Harness(TestConsole::Setup console_setup = {}) : ConsoleFixture(console_setup) {}
+  EndSequence end{console, screen, setup.input_is_console, setup.output_is_console};
 };
 
 const RunTimeError not_found{file_not_found, 0x1A2B, 0x00C3};
