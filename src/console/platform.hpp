@@ -59,6 +59,9 @@ class Platform : public Clock {
   void direct_console_text(std::string_view bytes) {
     for (const char c : bytes) direct_console_output(static_cast<std::uint8_t>(c));
   }
+  // Whether a write to standard output has failed: what is written to it
+  // since is dropped, so a report written there is not seen.
+  virtual bool output_failed() = 0;
 
   // Returns the break checking as it was; the end sequence sets it back.
   virtual bool set_break_checking(bool on) = 0;

@@ -22,16 +22,33 @@ Program::Program(Platform& host)
   end.add_closing_step([this] { channels.close_all_channels(); });
 }
 
+namespace {
+
+// Not even the program's own records fit: the start-up report, no prompt;
+// kept for standard error when standard output does not take it.
+ProgramExit report_no_memory(Platform& platform) {
+  ProgramExit exit;
+  try {
+    platform.direct_console_text("\r\nOut of memory\r\n");
+    platform.present();
+  } catch (const RunTimeError&) {
+    exit.unwritten_report = "Out of memory\n";
+  } catch (const HostSignal& host_signal) {
+    exit.signal = host_signal.number;
+    exit.unwritten_report = "Out of memory\n";
+  }
+  platform.restore();
+  return exit;
+}
+
+}  // namespace
+
 ProgramExit run_program(Platform& platform) {
   std::unique_ptr<Program> program;
   try {
     program = std::make_unique<Program>(platform);
   } catch (const std::bad_alloc&) {
-    // Not even the program's own records fit: the start-up report, no prompt.
-    platform.direct_console_text("\r\nOut of memory\r\n");
-    platform.present();
-    platform.restore();
-    return ProgramExit{};
+    return report_no_memory(platform);
   }
   return program->end.run([&program] { run_game(*program); });
 }

@@ -111,6 +111,18 @@ void TestConsole::direct_console_output(std::uint8_t byte) {
   (setup_.output_is_console ? direct_ : output_).push_back(static_cast<char>(byte));
 }
 
+void TestConsole::present() {
+  ++presents_;
+  if ((output_failure_ || output_failed_) && output_.size() > presented_) {
+    output_.resize(presented_);
+    if (!output_failed_) {
+      output_failed_ = true;
+      output_failure_();
+    }
+  }
+  presented_ = output_.size();
+}
+
 bool TestConsole::set_break_checking(bool on) {
   const bool was = break_checking_;
   break_checking_ = on;

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/platform.hpp"
@@ -33,6 +35,10 @@ class TestConsole final : public Platform {
   void press_extended(std::uint8_t scan) { keys_.push_back(BiosKey{0, scan}); }
   void feed_input(std::string_view bytes);
   void set_time(TimeOfDay time) { time_ = time; }
+  // The next present() with standard output to hand over loses those bytes
+  // and calls `failure`, which throws as the host's failure would; from then
+  // on output is dropped, as the host's is.
+  void fail_output(std::function<void()> failure) { output_failure_ = std::move(failure); }
 
   // What the program did.
   std::uint8_t cell(int row, int column) const;
@@ -67,9 +73,10 @@ class TestConsole final : public Platform {
   std::optional<std::uint8_t> read_input_byte() override;
   void write_output_byte(std::uint8_t byte) override { output_.push_back(static_cast<char>(byte)); }
   void direct_console_output(std::uint8_t byte) override;
+  bool output_failed() override { return output_failed_; }
   bool set_break_checking(bool on) override;
   void pause(std::chrono::milliseconds) override {}
-  void present() override { ++presents_; }
+  void present() override;
   void restore() override { restored_ = true; }
   TimeOfDay time_of_day() override { return time_; }
 
@@ -82,6 +89,9 @@ class TestConsole final : public Platform {
   std::deque<BiosKey> keys_;
   std::deque<std::uint8_t> input_;
   std::string output_;
+  std::size_t presented_ = 0;  // how much of output_ has been presented
+  std::function<void()> output_failure_;
+  bool output_failed_ = false;
   std::string direct_;
   TimeOfDay time_{12, 34, 56, 50};
   bool break_checking_ = true;

@@ -51,6 +51,7 @@ class PosixTerminal final : public Platform {
   std::optional<std::uint8_t> read_input_byte() override;
   void write_output_byte(std::uint8_t byte) override;
   void direct_console_output(std::uint8_t byte) override;
+  bool output_failed() override { return output_is_tty_ ? display_gone_ : stdout_gone_; }
 
   bool set_break_checking(bool on) override;
   void pause(std::chrono::milliseconds time) override;

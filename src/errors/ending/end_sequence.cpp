@@ -3,6 +3,7 @@
 
 #include <array>
 #include <new>
+#include <string>
 
 namespace ninthwise {
 
@@ -28,6 +29,21 @@ std::array<char, 4> hex_word(std::uint16_t value) {
           digits[value & 15]};
 }
 
+// The report's text between its two line ends.
+std::string report_line(const RunTimeError& error) {
+  const auto segment = hex_word(error.segment);
+  const auto offset = hex_word(error.offset);
+  std::string line(message_text(ErrorClass::numbered_error, error.number));
+  line += message_text(ErrorClass::report_piece, piece_in);
+  line += message_text(ErrorClass::report_piece, piece_module);
+  line += module_name;
+  line += message_text(ErrorClass::report_piece, piece_at_address);
+  line.append(segment.data(), segment.size());
+  line += ':';
+  line.append(offset.data(), offset.size());
+  return line;
+}
+
 }  // namespace
 
 EndSequence::EndSequence(Platform& platform, Screen& screen, bool input_is_console,
@@ -47,23 +63,35 @@ void EndSequence::add_closing_step(std::function<void()> step) {
 
 ProgramExit EndSequence::run(const std::function<void()>& body) {
   const bool break_checking = platform_.set_break_checking(false);
+  attempt([&] {
+    try {
+      body();
+    } catch (const NormalEnd&) {
+    } catch (const BreakKey&) {
+      answer_break();
+    }
+  });
+  terminate_program();
+  platform_.set_break_checking(break_checking);
+  platform_.restore();
+  return ProgramExit{0, signal_, unwritten_report_};
+}
+
+// A failure is answered wherever it happens, in the game or in the end
+// itself: a run-time error by its report, a signal by keeping it to end by.
+// Answering never fails in turn, so nothing escapes the end sequence.
+bool EndSequence::attempt(const std::function<void()>& step) {
   try {
-    body();
+    step();
+    return true;
   } catch (const RunTimeError& error) {
     answer_error(error);
-  } catch (const NormalEnd&) {
-  } catch (const BreakKey&) {
-    answer_break();
   } catch (const HostSignal& host_signal) {
-    signal_ = host_signal.number;
+    keep_signal(host_signal.number);
   } catch (const std::bad_alloc&) {
     answer_error(RunTimeError{out_of_memory, 0, 0});
   }
-  terminate_program();
-  platform_.set_break_checking(break_checking);
-  screen_.present();
-  platform_.restore();
-  return ProgramExit{0, signal_};
+  return false;
 }
 
 void EndSequence::answer_error(const RunTimeError& error) {
@@ -79,42 +107,57 @@ void EndSequence::answer_break() {
   screen_.present();
 }
 
+// A report that standard output does not take is kept for standard error.
+// The failure of its write is answered in turn: a run-time error is reported
+// (by then only to standard error), and a closed pipe or a signal ends the
+// program as it would anywhere else.
 void EndSequence::report_fatal_error(const RunTimeError& error) {
-  console_line_end();
-  console_write(message_text(ErrorClass::numbered_error, error.number));
-  console_write(message_text(ErrorClass::report_piece, piece_in));
-  console_write(message_text(ErrorClass::report_piece, piece_module));
-  console_write(module_name);
-  console_write(message_text(ErrorClass::report_piece, piece_at_address));
-  const auto segment = hex_word(error.segment);
-  const auto offset = hex_word(error.offset);
-  console_write({segment.data(), segment.size()});
-  console_write(":");
-  console_write({offset.data(), offset.size()});
-  console_line_end();
-  screen_.present();
+  const std::string line = report_line(error);
+  if (!platform_.output_failed()) {
+    try {
+      console_line_end();
+      console_write(line);
+      console_line_end();
+      screen_.present();
+    } catch (const RunTimeError& failure) {
+      keep_unwritten(line);
+      answer_error(failure);
+      return;
+    } catch (const HostSignal& host_signal) {
+      keep_signal(host_signal.number);
+    }
+  }
+  if (platform_.output_failed()) keep_unwritten(line);
+}
+
+void EndSequence::keep_unwritten(std::string_view line) {
+  unwritten_report_ += line;
+  unwritten_report_ += '\n';
+}
+
+// The first signal is the one the program ends by.
+void EndSequence::keep_signal(int number) {
+  if (signal_ == 0) signal_ = number;
 }
 
 void EndSequence::terminate_program() {
   for (int run = 0; run < most_end_sequence_runs; ++run) {
-    try {
-      for (const auto& step : closing_steps_) step();
-      break;
-    } catch (const RunTimeError& error) {
-      answer_error(error);
-    } catch (const HostSignal& host_signal) {
-      signal_ = host_signal.number;
-    }
+    if (attempt([this] { close_and_pause(); })) return;
   }
+}
+
+// The closing prompt only where a person sees the report: not after a
+// signal, and not when the report did not reach the screen, where the prompt
+// would wait for a key nobody was asked for.
+void EndSequence::close_and_pause() {
+  for (const auto& step : closing_steps_) step();
   const bool reported =
       error_code_ != 0 && (error_code_ >> 8) != static_cast<unsigned>(ErrorClass::startup_failure);
-  if (reported && signal_ == 0 && input_is_console_ && output_is_console_) {
-    try {
-      exit_pause();
-    } catch (const HostSignal& host_signal) {
-      signal_ = host_signal.number;
-    }
+  if (reported && signal_ == 0 && !platform_.output_failed() && input_is_console_ &&
+      output_is_console_) {
+    exit_pause();
   }
+  screen_.present();
 }
 
 void EndSequence::exit_pause() {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,90 @@ TEST(HostSignal, ClosesTheFilesAndEndsByTheSignalWithoutAPrompt) {
   EXPECT_EQ(exit.signal, 15);
   EXPECT_FALSE(run.console.waited_after_flush());
   EXPECT_TRUE(run.console.restored());
+}
+
+// Standard output that takes nothing more (a full disk, a closed pipe, a
+// failing device): the report of that failure is kept for standard error, the
+// closing steps still run, and the program ends in order, never by an error
+// escaping the end sequence.
+TEST(UnwritableReport, EndsInOrderWithTheReportKeptForStandardError) {
+  const std::string not_found_line = "File not found in module NIVO     at address 1A2B:00C3\n";
+  struct Case {
+    const char* name;
+    std::function<void()> failure;
+    int signal;
+    std::string unwritten;
+  };
+  const Case cases[] = {
+      {"disk full",
+       [] {
+         throw RunTimeError{disk_full, 0x0BAD, 0x0061};
+       },
+       0, not_found_line + "Disk full in module NIVO     at address 0BAD:0061\n"},
+      {"device error",
+       [] {
+         throw RunTimeError{device_io_error, 0x0BAD, 0x0057};
+       },
+       0, not_found_line + "Device I/O error in module NIVO     at address 0BAD:0057\n"},
+      {"closed pipe", [] { throw HostSignal{SIGPIPE}; }, SIGPIPE, not_found_line},
+      {"signal during the write", [] { throw HostSignal{SIGTERM}; }, SIGTERM, not_found_line},
+  };
+  for (const Case& c : cases) {
+    for (const bool input_is_console : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (input_is_console ? ", keyboard" : ", input redirected"));
+      Harness run(
+          TestConsole::Setup{.input_is_console = input_is_console, .output_is_console = false});
+      int closed = 0;
+      run.end.add_closing_step([&] { ++closed; });
+      run.console.fail_output(c.failure);
+      ProgramExit exit;
+      EXPECT_NO_THROW(exit = run.end.run([] { throw not_found; }));
+      EXPECT_EQ(exit.status, 0);
+      EXPECT_EQ(exit.signal, c.signal);
+      EXPECT_EQ(exit.unwritten_report, c.unwritten);
+      EXPECT_EQ(run.console.output(), "");
+      EXPECT_EQ(closed, 1);
+      EXPECT_FALSE(run.console.waited_after_flush());
+      EXPECT_TRUE(run.console.restored());
+    }
+  }
+}
+
+// The output fails in the game; the report of that failure does not get
+// there either, and is kept.
+TEST(UnwritableReport, OutputThatFailedInTheGameLeavesItsReportForStandardError) {
+  Harness run(TestConsole::Setup{.output_is_console = false});
+  run.console.fail_output([] { throw RunTimeError{disk_full, 0x0BAD, 0x0061}; });
+  const ProgramExit exit = run.end.run([&run] {
+    run.console.write_output_byte('x');
+    run.console.present();
+  });
+  EXPECT_EQ(exit.status, 0);
+  EXPECT_EQ(exit.unwritten_report, "Disk full in module NIVO     at address 0BAD:0061\n");
+}
+
+// A closing step fails while the output takes nothing: the sequence runs
+// again, and both reports are kept in order.
+TEST(UnwritableReport, AFailingClosingStepStillRunsTheSequenceAgain) {
+  Harness run(TestConsole::Setup{.output_is_console = false});
+  run.console.fail_output([] { throw HostSignal{SIGPIPE}; });
+  int attempts = 0;
+  run.end.add_closing_step([&] {
+    if (++attempts == 1) throw RunTimeError{disk_full, 0x0C10, 0x0001};
+  });
+  const ProgramExit exit = run.end.run([] { throw not_found; });
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(exit.signal, SIGPIPE);
+  EXPECT_EQ(exit.unwritten_report,
+            "File not found in module NIVO     at address 1A2B:00C3\n"
+            "Disk full in module NIVO     at address 0C10:0001\n");
+  EXPECT_EQ(run.end.error_code(), disk_full);
+}
+
+// Written reports are not repeated on standard error.
+TEST(FatalReport, AWrittenReportIsNotKeptForStandardError) {
+  Harness run(TestConsole::Setup{.output_is_console = false});
+  EXPECT_EQ(run.end.run([] { throw not_found; }).unwritten_report, "");
 }
 
 }  // namespace
