@@ -1,5 +1,6 @@
 // The program's entry: the game on the process's terminal, then the end the
 // game asked for, by exit status or by the signal that stopped it.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,24 @@
 #include "game/program.hpp"
 
 namespace {
+
+// A standard stream the caller closed would otherwise be the number the
+// next open takes: the wake pipe read as the keyboard, a record file written
+// as the screen. Each closed one is the null device instead, so a closed
+// input reads as an empty one and a closed output takes what it is given.
+void make_standard_streams_valid() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number: this one, the ones below it
+    // being valid already.
+    const int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0) return;
+    if (null_fd != fd) {
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
 
 // Standard error is the last place left for a report that standard output
 // did not take; if it fails too, there is nowhere else to say it.
@@ -25,6 +44,7 @@ void write_to_standard_error(std::string_view bytes) {
 }  // namespace
 
 int main() {
+  make_standard_streams_valid();
   ninthwise::PosixTerminal terminal;
   const ninthwise::ProgramExit exit = ninthwise::run_program(terminal);
   terminal.restore();
