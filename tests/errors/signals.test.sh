@@ -68,9 +68,11 @@ go_to() {
 }
 
 # Each ending signal dies by that signal, so the shell sees it; each crash
-# signal too, the terminal given back from the signal handler itself.
+# signal too, the terminal given back from the signal handler itself. Any
+# signal whose default ends a process is an ending one (USR1, ALRM, ...).
 for case in TERM:title HUP:title INT:title QUIT:title TERM:editor HUP:editor TERM:retry \
-  INT:prompt TERM:prompt SEGV:editor BUS:editor FPE:title ABRT:editor ILL:editor SEGV:retry; do
+  INT:prompt TERM:prompt SEGV:editor BUS:editor FPE:title ABRT:editor ILL:editor SEGV:retry \
+  USR1:editor USR1:prompt ALRM:title TRAP:editor; do
   signal=${case%%:*}
   wait_point=${case#*:}
   nw_case "SIG$signal at the $wait_point"

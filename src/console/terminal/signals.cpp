@@ -6,18 +6,71 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <stdexcept>
+#include <vector>
 
 namespace ninthwise {
 
 namespace {
 
-// Signals whose default would leave the terminal raw and the cursor hidden.
-constexpr std::array crash_signals{SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
+// How the watch answers a signal whose disposition it finds at the default.
+enum class Answer {
+  // Recorded, and acted on where the program waits: the ending signals
+  // end it there (closing steps, terminal given back, death by the signal);
+  // a stop, a continue and a resize are done there.
+  record,
+  // A fault the program cannot go on from: the terminal is given back in
+  // the handler itself, and the process dies by the signal.
+  crash,
+  // Ignored, so that the failure comes back from the call instead: a closed
+  // pipe as EPIPE, a write past the file-size limit as EFBIG.
+  ignore,
+};
+
+struct Watched {
+  int number;
+  Answer answer;
+};
+
+// Every signal whose default action would leave the terminal raw and the
+// cursor hidden, except KILL and STOP, which no program can catch; those a
+// host lacks are left out. The real-time signals, numbered only at run time,
+// come on top. Whatever ends a process by default ends the game as TERM does.
+constexpr std::array fixed_signals{
+    Watched{SIGTERM, Answer::record},   Watched{SIGHUP, Answer::record},
+    Watched{SIGINT, Answer::record},    Watched{SIGQUIT, Answer::record},
+    Watched{SIGUSR1, Answer::record},   Watched{SIGUSR2, Answer::record},
+    Watched{SIGALRM, Answer::record},   Watched{SIGVTALRM, Answer::record},
+    Watched{SIGPROF, Answer::record},   Watched{SIGXCPU, Answer::record},
+#ifdef SIGPWR
+    Watched{SIGPWR, Answer::record},
+#endif
+#ifdef SIGSTKFLT
+    Watched{SIGSTKFLT, Answer::record},
+#endif
+#ifdef SIGIO
+    Watched{SIGIO, Answer::record},
+#elif defined(SIGPOLL)
+    Watched{SIGPOLL, Answer::record},
+#endif
+#ifdef SIGEMT
+    Watched{SIGEMT, Answer::record},
+#endif
+#ifdef SIGLOST
+    Watched{SIGLOST, Answer::record},
+#endif
+    Watched{SIGTSTP, Answer::record},   Watched{SIGCONT, Answer::record},
+    Watched{SIGWINCH, Answer::record},  Watched{SIGSEGV, Answer::crash},
+    Watched{SIGBUS, Answer::crash},     Watched{SIGFPE, Answer::crash},
+    Watched{SIGABRT, Answer::crash},    Watched{SIGILL, Answer::crash},
+    Watched{SIGTRAP, Answer::crash},    Watched{SIGSYS, Answer::crash},
+    Watched{SIGPIPE, Answer::ignore},   Watched{SIGXFSZ, Answer::ignore},
+};
 
 // What the handlers record. These, the wake pipe and the emergency restore
 // are process-wide because a signal handler can reach nothing else.
@@ -119,20 +172,7 @@ bool is_ignored(const struct sigaction& action) {
 
 }  // namespace
 
-SignalWatch::SignalWatch()
-    : dispositions_{{{SIGTERM, {}, false},
-                     {SIGHUP, {}, false},
-                     {SIGINT, {}, false},
-                     {SIGQUIT, {}, false},
-                     {SIGTSTP, {}, false},
-                     {SIGCONT, {}, false},
-                     {SIGWINCH, {}, false},
-                     {SIGSEGV, {}, false},
-                     {SIGBUS, {}, false},
-                     {SIGFPE, {}, false},
-                     {SIGABRT, {}, false},
-                     {SIGILL, {}, false},
-                     {SIGPIPE, {}, false}}} {
+SignalWatch::SignalWatch() {
   if (wake_read >= 0) throw std::logic_error("a second SignalWatch");
   int ends[2];
   if (pipe(ends) == 0) {
@@ -147,17 +187,29 @@ SignalWatch::SignalWatch()
   recorded_stop = 0;
   recorded_continue = 0;
   recorded_resize = 0;
-  for (Disposition& disposition : dispositions_) {
-    const int number = disposition.number;
-    if (number == SIGPIPE) {
-      watch(disposition, SIG_IGN, 0);
-    } else if (std::find(crash_signals.begin(), crash_signals.end(), number) !=
-               crash_signals.end()) {
-      watch(disposition, give_back_and_die, SA_RESETHAND);
-    } else {
-      // SA_RESTART: a write or read elsewhere in the program (a file channel)
-      // must not fail because the window was resized; poll() still wakes.
-      watch(disposition, record_signal, SA_RESTART);
+  std::vector<Watched> watched(fixed_signals.begin(), fixed_signals.end());
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+    watched.push_back(Watched{number, Answer::record});
+  }
+  dispositions_.reserve(watched.size());
+  for (const Watched& signal : watched) {
+    // Two names for one number (an alias on this host) are watched once.
+    const auto same = [&signal](const Disposition& d) { return d.number == signal.number; };
+    if (std::any_of(dispositions_.begin(), dispositions_.end(), same)) continue;
+    Disposition& disposition = dispositions_.emplace_back(Disposition{signal.number, {}, false});
+    switch (signal.answer) {
+      case Answer::ignore:
+        watch(disposition, SIG_IGN, 0);
+        break;
+      case Answer::crash:
+        watch(disposition, give_back_and_die, SA_RESETHAND);
+        break;
+      case Answer::record:
+        // SA_RESTART: a write or read elsewhere in the program (a file
+        // channel) must not fail because the window was resized; poll()
+        // still wakes.
+        watch(disposition, record_signal, SA_RESTART);
+        break;
     }
   }
 }

@@ -7,8 +7,8 @@
 #include <signal.h>
 #include <termios.h>
 
-#include <array>
 #include <string_view>
+#include <vector>
 
 namespace ninthwise {
 
@@ -28,8 +28,9 @@ class SignalWatch {
   int wake_fd() const;
   void drain_wake() const;
 
-  // The first of SIGTERM, SIGHUP, SIGINT, SIGQUIT recorded, or 0. It stays
-  // recorded: every later wait ends by it too.
+  // The first recorded signal of those that end a process by default
+  // (SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGALRM, a real-time signal, ...), or
+  // 0. It stays recorded: every later wait ends by it too.
   int ending_signal() const;
   // Each true once per recorded SIGTSTP, SIGCONT, SIGWINCH.
   bool take_stop();
@@ -58,9 +59,8 @@ class SignalWatch {
   };
   void watch(Disposition& disposition, void (*handler)(int), int flags);
 
-  // Every signal the watch looks at: recorded, crash, and SIGPIPE, which is
-  // ignored so that a closed pipe comes back from write() as EPIPE.
-  std::array<Disposition, 13> dispositions_;
+  // Every signal the watch looks at: recorded, crash, and the ignored ones.
+  std::vector<Disposition> dispositions_;
 };
 
 // Ends the process by this signal's default action (the shell sees it).
