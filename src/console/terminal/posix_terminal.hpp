@@ -1,5 +1,5 @@
-// The console on a POSIX terminal: cells drawn with escape sequences from a
-// shadow of the screen, keys read raw and decoded, the standard streams, and
+// The console on a POSIX terminal: cells drawn by the renderer, keys read raw
+// and decoded, the standard streams, and
 // the terminal given back on every way out.
 #pragma once
 
@@ -14,6 +14,7 @@
 
 #include "console/platform.hpp"
 #include "console/terminal/key_decoder.hpp"
+#include "console/terminal/renderer.hpp"
 #include "console/terminal/signals.hpp"
 
 namespace ninthwise {
@@ -66,23 +67,14 @@ class PosixTerminal final : public Platform {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // A shadow cell whose content the terminal's screen is not known to hold.
-  static constexpr int unknown_cell = -1;
-
   void choose_display(const TerminalStreams& streams);
   void enter_raw_mode();
   void leave_raw_mode();
   void arm_emergency();
-  std::string give_back_bytes() const;
 
   // Output.
-  bool shows(int row, int column) const;
-  int& shadow(int row, int column);
-  void move_to(int row, int column);
-  void append_glyph(std::uint8_t byte);
-  void append_teletype(std::uint8_t byte);
-  void send_cursor_shape();
-  void draw_row(int row);
+  bool displayed() const { return display_fd_ >= 0 && !display_gone_; }
+  void take_rendered();
   void repaint();
   void query_size();
   void flush(bool may_throw);
@@ -103,10 +95,6 @@ class PosixTerminal final : public Platform {
   bool output_is_tty_;
   int display_fd_ = -1;
   bool own_display_fd_ = false;
-  bool linux_console_ = false;
-  // CR and LF move the display's cursor exactly as they would in raw mode.
-  bool line_moves_ = false;
-  bool utf8_ = false;
 
   int keyboard_fd_ = -1;
   termios saved_modes_{};
@@ -114,25 +102,8 @@ class PosixTerminal final : public Platform {
   bool raw_ = false;
   bool restored_ = false;
 
-  // The model's size, fixed at start, and the terminal's, which may change.
-  int width_ = 80;
-  int height_ = 25;
-  int rows_now_ = 25;
-  int columns_now_ = 80;
-  std::vector<int> shadow_;
-
-  // Where the terminal's own cursor stands after the output so far; 0 when
-  // not known (after a write into the last column, where a wrap is pending).
-  int at_row_ = 0;
-  int at_column_ = 0;
-  int cursor_row_ = 0;  // the model's cursor, 0 until it is first set
-  int cursor_column_ = 0;
-  std::optional<CursorShape> shape_;        // as last asked; none until then
-  std::optional<CursorShape> shown_shape_;  // what the terminal shows now
-  std::optional<CursorShape> shape_sent_;   // the last visible shape sent
-  bool shape_changed_ = false;
-  int region_top_ = 0;  // the terminal's scroll region; 0 for the whole screen
-  int region_bottom_ = 0;
+  // The model's size is fixed at start; the terminal's may change.
+  Renderer renderer_{RendererSetup{}};
 
   std::string display_out_;
   std::string stdout_out_;

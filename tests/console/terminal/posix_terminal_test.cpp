@@ -31,11 +31,13 @@
 #include "errors/run_time_error.hpp"
 #include "game/game_flow.hpp"
 #include "game/program.hpp"
+#include "support/terminal_model.hpp"
 
 namespace ninthwise {
 namespace {
 
 using namespace std::string_literals;
+using testing::TerminalModel;
 
 // A pseudo-terminal pair of a fixed size; the test plays the terminal on the
 // master side, the PosixTerminal gets the slave as its streams.
@@ -148,19 +150,49 @@ class Environment {
 };
 
 // The bytes an action sends: a marker cell is drawn after it, and what came
-// before the marker is the action's. The marker stands away from column 1,
-// where a carriage return could reach it instead of a move.
+// before the marker is the action's. The marker's glyph written first to the
+// output, where it shows at the terminal's cursor, leaves that cursor where
+// the renderer no longer knows it, so the move to the marker cell is always
+// the absolute one. The cell stands away from column 1, where a carriage
+// return could reach it instead.
 constexpr int marker_row = 25;
 constexpr int marker_column = 40;
 constexpr std::string_view marker_move = "\x1b[25;40H";
 std::string sent_by(Pty& pty, PosixTerminal& terminal, const std::function<void()>& action) {
   action();
   const std::uint8_t marker = pty.next_marker();
+  terminal.write_output_byte(marker);
   terminal.write_cell(marker_row, marker_column, marker);
   terminal.present();
-  std::string bytes = pty.read_until(std::string(marker_move) + static_cast<char>(marker));
-  const auto cut = bytes.rfind(marker_move);
+  const std::string end = static_cast<char>(marker) + std::string(marker_move);
+  std::string bytes = pty.read_until(end + static_cast<char>(marker));
+  const auto cut = bytes.rfind(end);
   return cut == std::string::npos ? bytes : bytes.substr(0, cut);
+}
+
+// Where sent_by leaves the terminal's cursor: just after the marker.
+constexpr std::string_view after_marker = "\x1b[25;41H";
+
+// A cursor move that the renderer makes more cheaply than the bytes a test
+// once pinned: replayed from the same place, both leave the same screen and
+// cursor, and the new bytes are fewer.
+void expect_same_or_cheaper(std::string_view sent, std::string_view pinned,
+                            std::string_view from = after_marker) {
+  if (sent == pinned) return;
+  EXPECT_LT(sent.size(), pinned.size())
+      << "sent " << ::testing::PrintToString(std::string(sent)) << "\npinned "
+      << ::testing::PrintToString(std::string(pinned));
+  TerminalModel now(25, 80);
+  TerminalModel then(25, 80);
+  now.feed(from);
+  then.feed(from);
+  now.feed(sent);
+  then.feed(pinned);
+  EXPECT_EQ(now.screen_text(), then.screen_text());
+  EXPECT_EQ(std::pair(now.row(), now.column()), std::pair(then.row(), then.column()))
+      << ::testing::PrintToString(std::string(sent));
+  EXPECT_EQ(now.wrap_pending(), then.wrap_pending());
+  EXPECT_EQ(now.faults(), then.faults());
 }
 
 // The text between the cursor moves (ESC [ row ; column H).
@@ -293,7 +325,7 @@ TEST_P(PosixTerminalCells, SendsOnlyWhatChangedWithMovesOnlyWhereNeeded) {
       terminal.write_cell(row, column, static_cast<std::uint8_t>(byte));
     }
   });
-  EXPECT_EQ(sent, GetParam().sent);
+  expect_same_or_cheaper(sent, GetParam().sent, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -335,11 +367,12 @@ TEST(PosixTerminalGlyphs, NoCellByteActsAsAControl) {
     Pty pty;
     REQUIRE_PTY(pty);
     PosixTerminal terminal(pty.streams());
-    // From column 2 on, so that every move is an escape sequence and a CR or
-    // LF in the text could only have come from a glyph.
+    // From column 2 on and on rows seven apart, so that every move is the
+    // absolute one and a CR or LF in the text could only have come from a
+    // glyph.
     const std::string sent = sent_by(pty, terminal, [&] {
       for (int byte = 0; byte < 256; ++byte) {
-        terminal.write_cell(1 + byte / 64, 2 + byte % 64, static_cast<std::uint8_t>(byte));
+        terminal.write_cell(1 + 7 * (byte / 64), 2 + byte % 64, static_cast<std::uint8_t>(byte));
       }
     });
     const std::string text = without_moves(sent);
@@ -428,8 +461,13 @@ TEST(PosixTerminalScreen, ClearAndScrollKeepTheLastRowInPlace) {
        "\x1b[6;5Hw\r\x1b[2K"},
       {"rows_already_blank_need_no_erasing", [](PosixTerminal& t) { t.blank_rows(3, 4); }, ""},
   };
+  std::string before;
   for (const ScreenStep& step : steps) {
-    EXPECT_EQ(sent_by(pty, terminal, [&] { step.action(terminal); }), step.sent) << step.name;
+    SCOPED_TRACE(step.name);
+    const std::string sent = sent_by(pty, terminal, [&] { step.action(terminal); });
+    expect_same_or_cheaper(sent, step.sent, before);
+    before += sent;
+    before += after_marker;
   }
 }
 
@@ -561,11 +599,11 @@ TEST_P(PosixTerminalCursor, ShapeShownAtTheModelsCursorAndResetWhenGivenBack) {
   terminal.present();
   // A shown cursor went back to the model's cursor after the last present.
   const std::string left_at_cursor = c.shape == CursorShape::hidden ? "" : "\x1b[5;7H";
-  EXPECT_EQ(pty.read_until("\x1b[25;1H!"), left_at_cursor +
-                                               "\x1b[6;2H\x1b"
-                                               "7\x1b[r\x1b"
-                                               "8\x1b[?25h" +
-                                               c.reset + "\x1b[25;1H!");
+  expect_same_or_cheaper(pty.read_until("\x1b[25;1H!"), left_at_cursor +
+                                                            "\x1b[6;2H\x1b"
+                                                            "7\x1b[r\x1b"
+                                                            "8\x1b[?25h" +
+                                                            c.reset + "\x1b[25;1H!");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -631,8 +669,13 @@ TEST(PosixTerminalCursor, OnlyTheNetChangeIsSentAtPresent) {
       }
     }
   };
+  std::string before;
   for (const CursorStep& step : steps) {
-    EXPECT_EQ(sent_by(pty, terminal, [&] { run(step.script); }), step.sent) << step.name;
+    SCOPED_TRACE(step.name);
+    const std::string sent = sent_by(pty, terminal, [&] { run(step.script); });
+    expect_same_or_cheaper(sent, step.sent, before);
+    before += sent;
+    before += after_marker;
   }
   // A repaint hides the cursor while it draws and shows it again after, in
   // the shape the terminal still has: nothing more follows the show.
@@ -862,239 +905,6 @@ TEST(PosixTerminalStreams, RedirectedInputGivesItsBytesThenItsEnd) {
   close(input[0]);
   close(output);
 }
-
-// What a terminal of this size shows after the bytes it was sent: enough of a
-// VT100 for every sequence the terminal writer uses, and a record of anything
-// else, of each cursor move that a CR or CR LF would have done, and of the
-// cursor's shapes and visibility.
-class TerminalModel {
- public:
-  TerminalModel(int rows, int columns)
-      : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns), U' ') {}
-
-  void feed(std::string_view bytes) {
-    pending_ += bytes;
-    std::size_t used = 0;
-    while (used < pending_.size()) {
-      const std::size_t length = take(std::string_view(pending_).substr(used));
-      if (length == 0) break;  // the rest is an unfinished sequence
-      used += length;
-    }
-    pending_.erase(0, used);
-  }
-
-  // A row as cell bytes; a glyph with no byte of its own shows as '?'.
-  std::string row_bytes(int row) const {
-    std::string bytes;
-    for (int column = 1; column <= columns_; ++column) {
-      const auto byte = byte_of_glyph(cell(row, column));
-      bytes += byte ? static_cast<char>(*byte) : '?';
-    }
-    return bytes;
-  }
-  // The row without its trailing blanks.
-  std::string row_text(int row) const {
-    std::string text = row_bytes(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
-  std::string screen_text() const {
-    std::string text;
-    for (int row = 1; row <= rows_; ++row) text += row_text(row) + "\n";
-    return text;
-  }
-
-  int row() const { return row_; }
-  int column() const { return column_; }
-  bool cursor_visible() const { return visible_; }
-  bool whole_screen_scrolls() const { return top_ == 1 && bottom_ == rows_; }
-  int shows() const { return shows_; }
-  const std::vector<std::string>& shapes() const { return shapes_; }
-  const std::vector<std::string>& faults() const { return faults_; }
-  // Moves to column 1 of the cursor's row, or of the next row where a line
-  // feed would not scroll, sent as a whole escape sequence.
-  const std::vector<std::string>& long_moves() const { return long_moves_; }
-
- private:
-  char32_t& cell(int row, int column) {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
-  }
-  char32_t cell(int row, int column) const {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + column - 1)];
-  }
-  void fault(std::string what) { faults_.push_back(std::move(what)); }
-
-  // Handles the sequence, control or glyph at the start; answers its length,
-  // 0 when it is not complete yet.
-  std::size_t take(std::string_view bytes) {
-    const auto first = static_cast<unsigned char>(bytes[0]);
-    if (first == 0x1b) return take_escape(bytes);
-    if (first == '\r') {
-      column_ = 1;
-      wrap_pending_ = false;
-    } else if (first == '\n') {
-      line_feed();
-    } else if (first == '\a') {
-      // The bell moves nothing.
-    } else if (first < 0x20 || first == 0x7f) {
-      fault("control byte " + std::to_string(first));
-    } else {
-      return take_glyph(bytes);
-    }
-    return 1;
-  }
-
-  std::size_t take_glyph(std::string_view bytes) {
-    const auto first = static_cast<unsigned char>(bytes[0]);
-    const std::size_t length = first < 0x80 ? 1 : first < 0xe0 ? 2 : first < 0xf0 ? 3 : 4;
-    if (bytes.size() < length) return 0;
-    char32_t glyph = length == 1 ? first : first & (0x3f >> (length - 1));
-    for (std::size_t i = 1; i < length; ++i) glyph = glyph << 6 | (bytes[i] & 0x3f);
-    if (wrap_pending_) {
-      column_ = 1;
-      line_feed();
-    }
-    cell(row_, column_) = glyph;
-    if (column_ == columns_) {
-      wrap_pending_ = true;
-    } else {
-      ++column_;
-    }
-    return length;
-  }
-
-  void line_feed() {
-    wrap_pending_ = false;
-    if (row_ == bottom_) {
-      std::copy(cells_.begin() + (top_)*columns_, cells_.begin() + bottom_ * columns_,
-                cells_.begin() + (top_ - 1) * columns_);
-      std::fill(cells_.begin() + (bottom_ - 1) * columns_, cells_.begin() + bottom_ * columns_,
-                U' ');
-    } else if (row_ < rows_) {
-      ++row_;
-    }
-  }
-
-  std::size_t take_escape(std::string_view bytes) {
-    if (bytes.size() < 2) return 0;
-    switch (bytes[1]) {
-      case '[':
-        return take_control_sequence(bytes);
-      case '7':
-        saved_ = {row_, column_};
-        return 2;
-      case '8':
-        std::tie(row_, column_) = saved_;
-        wrap_pending_ = false;
-        return 2;
-      case 'D':
-        fault("ESC D");
-        line_feed();
-        return 2;
-      default:
-        fault("ESC " + std::string(1, bytes[1]));
-        return 2;
-    }
-  }
-
-  std::size_t take_control_sequence(std::string_view bytes) {
-    std::size_t end = 2;
-    while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20 &&
-           static_cast<unsigned char>(bytes[end]) < 0x40) {
-      ++end;
-    }
-    if (end == bytes.size()) return 0;
-    const std::string parameters(bytes.substr(2, end - 2));
-    const std::string whole(bytes.substr(0, end + 1));
-    int first = 0;
-    int second = 0;
-    const bool two = std::sscanf(parameters.c_str(), "%d;%d", &first, &second) == 2;
-    switch (bytes[end]) {
-      case 'H':
-        if (parameters.empty()) {
-          first = second = 1;
-        } else if (!two) {
-          fault(whole);
-          break;
-        }
-        if (two) note_long_move(first, second);
-        row_ = std::clamp(first, 1, rows_);
-        column_ = std::clamp(second, 1, columns_);
-        wrap_pending_ = false;
-        known_ = true;
-        break;
-      case 'J':
-        if (parameters != "2") fault(whole);
-        std::fill(cells_.begin(), cells_.end(), U' ');
-        break;
-      case 'K':
-        if (parameters != "2") fault(whole);
-        std::fill(cells_.begin() + (row_ - 1) * columns_, cells_.begin() + row_ * columns_, U' ');
-        break;
-      case 'r':
-        if (parameters.empty()) {
-          top_ = 1;
-          bottom_ = rows_;
-        } else if (two && first < second && second <= rows_) {
-          top_ = first;
-          bottom_ = second;
-        } else {
-          fault(whole);
-        }
-        row_ = column_ = 1;
-        wrap_pending_ = false;
-        break;
-      case 'h':
-      case 'l': {
-        if (parameters != "?25") {
-          fault(whole);
-          break;
-        }
-        const bool show = bytes[end] == 'h';
-        if (show == visible_) fault("cursor already " + std::string(show ? "shown" : "hidden"));
-        if (show) ++shows_;
-        visible_ = show;
-        break;
-      }
-      case 'q':
-        if (parameters.size() == 2 && parameters[1] == ' ') {
-          shapes_.push_back(parameters.substr(0, 1));
-        } else {
-          fault(whole);
-        }
-        break;
-      default:
-        fault(whole);
-    }
-    return end + 1;
-  }
-
-  void note_long_move(int row, int column) {
-    if (!known_ || wrap_pending_ || column != 1) return;
-    const bool line_feed_moves = row == row_ + 1 && row_ != bottom_ && row <= rows_;
-    if (row == row_ || line_feed_moves) {
-      long_moves_.push_back("to " + std::to_string(row) + ";1 from " + std::to_string(row_) + ";" +
-                            std::to_string(column_));
-    }
-  }
-
-  int rows_;
-  int columns_;
-  std::u32string cells_;
-  std::string pending_;
-  int row_ = 1;
-  int column_ = 1;
-  bool wrap_pending_ = false;
-  bool known_ = false;  // where the cursor starts is not known until a move
-  std::pair<int, int> saved_{1, 1};
-  int top_ = 1;
-  int bottom_ = rows_;
-  bool visible_ = true;
-  int shows_ = 0;
-  std::vector<std::string> shapes_;
-  std::vector<std::string> faults_;
-  std::vector<std::string> long_moves_;
-};
 
 // The game itself on the terminal, in a process of its own with a scratch
 // directory as its current directory; the test plays the person at the
