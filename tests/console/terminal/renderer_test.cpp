@@ -1,0 +1,344 @@
+// The renderer without a terminal: changes in, bytes out, and the bytes
+// replayed through the small terminal model, which must then show what the
+// model holds.
+#include "console/terminal/renderer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/terminal_model.hpp"
+
+namespace ninthwise {
+namespace {
+
+using testing::TerminalModel;
+
+constexpr int rows = 25;
+constexpr int columns = 80;
+
+// The screen model as the console keeps it, the renderer it drives and the
+// terminal that replays every byte the renderer sends.
+class Rendered {
+ public:
+  explicit Rendered(int terminal_rows = rows, int terminal_columns = columns,
+                    bool line_moves = true)
+      : renderer_(RendererSetup{columns, rows, true, false}),
+        terminal_(terminal_rows, terminal_columns),
+        cells_(static_cast<std::size_t>(rows * columns), ' ') {
+    renderer_.set_terminal_size(terminal_rows, terminal_columns);
+    renderer_.set_line_moves(line_moves);
+    renderer_.set_cursor_shape(CursorShape::hidden);
+    renderer_.blank_rows(1, rows);
+    present();
+  }
+
+  void write(int row, int column, std::string_view text) {
+    for (const char c : text) write_cell(row, column++, static_cast<std::uint8_t>(c));
+  }
+  void write_cell(int row, int column, std::uint8_t byte) {
+    cell(row, column) = byte;
+    renderer_.write_cell(row, column, byte);
+  }
+  void scroll(int top, int bottom) {
+    for (int row = top; row < bottom; ++row) {
+      for (int column = 1; column <= columns; ++column) cell(row, column) = cell(row + 1, column);
+    }
+    for (int column = 1; column <= columns; ++column) cell(bottom, column) = ' ';
+    renderer_.scroll_rows(top, bottom);
+  }
+  void blank(int top, int bottom) {
+    for (int row = top; row <= bottom; ++row) {
+      for (int column = 1; column <= columns; ++column) cell(row, column) = ' ';
+    }
+    renderer_.blank_rows(top, bottom);
+  }
+  void cursor(int row, int column, CursorShape shape) {
+    cursor_row_ = row;
+    cursor_column_ = column;
+    shape_ = shape;
+    renderer_.set_cursor_shape(shape);
+    renderer_.set_cursor(row, column);
+  }
+  // The bytes of the changes since the last present, replayed.
+  std::string present() {
+    renderer_.present();
+    std::string bytes = renderer_.take_bytes();
+    terminal_.feed(bytes);
+    return bytes;
+  }
+  // What the renderer sends for the keys of an editing step: the cursor
+  // hidden while the step changes the line, then shown at its new place.
+  template <typename Step>
+  std::string edit(Step step, int row, int column) {
+    renderer_.set_cursor_shape(CursorShape::hidden);
+    step();
+    cursor(row, column, CursorShape::underline);
+    return present();
+  }
+  void resize(int terminal_rows, int terminal_columns) {
+    renderer_.set_terminal_size(terminal_rows, terminal_columns);
+    terminal_ = TerminalModel(terminal_rows, terminal_columns);
+    renderer_.repaint();
+    present();
+  }
+
+  std::string model_row(int row, int width = columns) const {
+    std::string text;
+    for (int column = 1; column <= width; ++column) text += static_cast<char>(cell(row, column));
+    return text;
+  }
+  const TerminalModel& terminal() const { return terminal_; }
+  int cursor_row() const { return cursor_row_; }
+  int cursor_column() const { return cursor_column_; }
+  bool cursor_shown() const { return shape_ != CursorShape::hidden; }
+
+ private:
+  std::uint8_t& cell(int row, int column) {
+    return cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)];
+  }
+  std::uint8_t cell(int row, int column) const {
+    return cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)];
+  }
+
+  Renderer renderer_;
+  TerminalModel terminal_;
+  std::vector<std::uint8_t> cells_;
+  int cursor_row_ = 1;
+  int cursor_column_ = 1;
+  CursorShape shape_ = CursorShape::hidden;
+};
+
+// The terminal shows the whole model, the cursor where the model has it.
+void expect_shows_the_model(const Rendered& r) {
+  for (int row = 1; row <= rows; ++row) {
+    ASSERT_EQ(r.terminal().row_bytes(row), r.model_row(row)) << "row " << row;
+  }
+  EXPECT_EQ(r.terminal().cursor_visible(), r.cursor_shown());
+  if (r.cursor_shown()) {
+    EXPECT_EQ(std::pair(r.terminal().row(), r.terminal().column()),
+              std::pair(r.cursor_row(), r.cursor_column()));
+  }
+  // IND is the scroll where line feeds are not exact; the model notes it.
+  std::vector<std::string> faults;
+  for (const std::string& fault : r.terminal().faults()) {
+    if (fault != "ESC D") faults.push_back(fault);
+  }
+  EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// A typed line of 30 characters after the prompt on row 5, the cursor after
+// it in overwrite mode.
+Rendered with_typed_line() {
+  Rendered r;
+  r.write(5, 1, "? abcdefghijklmnopqrstuvwxyz0123");
+  r.cursor(5, 33, CursorShape::underline);
+  r.present();
+  return r;
+}
+
+struct EditCase {
+  const char* name;
+  int from_column;                           // the cursor's column before the key
+  std::vector<std::pair<int, char>> writes;  // column, byte on row 5
+  int to_column;
+  std::string sent;
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
+
+class RendererEditing : public ::testing::TestWithParam<EditCase> {};
+
+// The editing keys cost what a careful line editor sends: a backspace, the
+// glyph the terminal already shows, a carriage return and the prompt again,
+// a relative move with a count.
+TEST_P(RendererEditing, SendsTheFewestBytesForTheChange) {
+  const EditCase& c = GetParam();
+  Rendered r = with_typed_line();
+  r.cursor(5, c.from_column, CursorShape::underline);
+  r.present();
+  const std::string sent = r.edit(
+      [&] {
+        for (const auto& [column, byte] : c.writes) {
+          r.write_cell(5, column, static_cast<std::uint8_t>(byte));
+        }
+      },
+      5, c.to_column);
+  EXPECT_EQ(sent, c.sent);
+  expect_shows_the_model(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RendererEditing,
+    ::testing::Values(EditCase{"backspace_at_the_end", 33, {{32, ' '}}, 32, "\b \b"},
+                      EditCase{"left", 33, {}, 32, "\b"},
+                      EditCase{"left_by_three", 33, {}, 30, "\b\b\b"},
+                      EditCase{"right_in_the_line", 20, {}, 21, "r"},
+                      EditCase{"right_by_ten", 10, {}, 20, "\x1b[10C"},
+                      EditCase{"home", 33, {}, 3, "\r? "}, EditCase{"end", 3, {}, 33, "\x1b[30C"},
+                      EditCase{"typed_at_the_end", 33, {{33, '!'}}, 34, "!"},
+                      EditCase{"overwritten_in_the_line", 10, {{10, '!'}}, 11, "!"},
+                      EditCase{"far_left", 33, {}, 12, "\x1b[21D"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MoveCase {
+  const char* name;
+  int from_row, from_column;
+  int to_row, to_column;
+  bool line_moves;
+  std::string sent;
+};
+
+void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
+
+class RendererMoves : public ::testing::TestWithParam<MoveCase> {};
+
+// Moves between rows, with the text window's scroll region set (rows 1 to
+// 24) as it is once the window has scrolled.
+TEST_P(RendererMoves, CheapestMoveThatCannotGoWrong) {
+  const MoveCase& c = GetParam();
+  Rendered r(rows, columns, c.line_moves);
+  r.scroll(1, 24);
+  r.write(1, 1, "first row");
+  r.write(c.from_row, c.from_column, "x");
+  r.cursor(c.from_row, c.from_column + 1, CursorShape::underline);
+  r.present();
+  EXPECT_EQ(r.edit([] {}, c.to_row, c.to_column), c.sent);
+  expect_shows_the_model(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RendererMoves,
+    ::testing::Values(MoveCase{"next_row_column_1", 3, 5, 4, 1, true, "\r\n"},
+                      MoveCase{"two_rows_down_column_1", 3, 5, 5, 1, true, "\r\n\n"},
+                      MoveCase{"row_above_column_1", 3, 5, 2, 1, true, "\r\x1b[A"},
+                      MoveCase{"far_down", 3, 5, 20, 6, true, "\x1b[17B"},
+                      MoveCase{"up_to_known_text", 2, 5, 1, 2, true, "\r\x1b[Af"},
+                      // A line feed on the region's last row would scroll it, and a move
+                      // down from inside the region stops at its margin.
+                      MoveCase{"below_the_region", 24, 5, 25, 1, true, "\x1b[25;1H"},
+                      MoveCase{"into_the_region_from_below", 25, 5, 24, 6, true, "\x1b[24;6H"},
+                      MoveCase{"to_the_region_bottom", 23, 5, 24, 1, true, "\r\n"},
+                      // Without exact line moves only escape sequences and backspaces.
+                      MoveCase{"no_line_moves_next_row", 3, 5, 4, 1, false, "\x1b[4;1H"},
+                      MoveCase{"no_line_moves_one_down", 3, 5, 4, 6, false, "\x1b[B"},
+                      MoveCase{"no_line_moves_same_row", 3, 9, 3, 1, false, "\x1b[9D"},
+                      MoveCase{"no_line_moves_back_one", 3, 9, 3, 9, false, "\b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RendererMoves, AfterTheLastColumnOnlyTheAbsoluteMove) {
+  Rendered r;
+  r.cursor(2, 70, CursorShape::underline);
+  r.present();
+  r.write(2, 79, "ab");
+  EXPECT_EQ(r.edit([] {}, 2, 80), "\x1b[9Cab\x1b[2;80H");
+  expect_shows_the_model(r);
+}
+
+// Random changes of every kind, each batch presented: the terminal that
+// replays the bytes shows the model after every present, ends exactly like
+// a fresh terminal given a full redraw, and never takes more bytes for a
+// batch than that redraw.
+TEST(RendererReplay, RandomChangesShowTheModelWithFewBytes) {
+  for (const bool line_moves : {true, false}) {
+    SCOPED_TRACE(line_moves ? "line moves" : "escape sequences only");
+    std::mt19937 random(line_moves ? 11 : 12);
+    const auto pick = [&random](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const std::string glyphs = "abc xyz?=+019 ";
+    Rendered r(rows, columns, line_moves);
+    for (int batch = 0; batch < 300; ++batch) {
+      const int changes = pick(1, 6);
+      for (int change = 0; change < changes; ++change) {
+        switch (pick(0, 9)) {
+          case 0:
+            r.scroll(1, 24);
+            break;
+          case 1:
+            if (pick(0, 9) == 0) {
+              r.blank(1, rows);
+            } else {
+              const int top = pick(1, rows);
+              r.blank(top, std::min(rows, top + pick(0, 2)));
+            }
+            break;
+          case 2: {
+            const int row = pick(1, rows);
+            const int column = pick(1, columns);
+            r.write(row, column,
+                    std::string(static_cast<std::size_t>(pick(1, columns - column + 1)),
+                                glyphs[static_cast<std::size_t>(pick(0, 13))]));
+            break;
+          }
+          default:
+            r.write_cell(pick(1, rows), pick(1, columns),
+                         static_cast<std::uint8_t>(glyphs[static_cast<std::size_t>(pick(0, 13))]));
+        }
+      }
+      const CursorShape shape = pick(0, 2) == 0 ? CursorShape::hidden : CursorShape::underline;
+      r.cursor(pick(1, 24), pick(1, columns), shape);
+      const std::string sent = r.present();
+      ASSERT_NO_FATAL_FAILURE(expect_shows_the_model(r)) << "batch " << batch;
+
+      Rendered fresh(rows, columns, line_moves);
+      for (int row = 1; row <= rows; ++row) fresh.write(row, 1, r.model_row(row));
+      fresh.cursor(r.cursor_row(), r.cursor_column(), shape);
+      const std::string redraw = fresh.present();
+      EXPECT_EQ(r.terminal().screen_text(), fresh.terminal().screen_text());
+      EXPECT_LE(sent.size(), redraw.size() + 40) << "batch " << batch;
+    }
+  }
+}
+
+// A terminal with fewer rows than the model shows the rows that end with the
+// cursor's row, or those from the top while the cursor is within them;
+// columns beyond its width are cut. Grown again, it shows the whole model.
+TEST(RendererSmallerTerminal, ShowsTheRowsUpToTheCursor) {
+  Rendered r;
+  for (int row = 1; row <= 24; ++row) r.write(row, 1, "row " + std::to_string(row) + " text");
+  r.cursor(24, 3, CursorShape::underline);
+  r.present();
+  r.resize(15, 6);
+  for (int row = 1; row <= 15; ++row) {
+    EXPECT_EQ(r.terminal().row_bytes(row), r.model_row(row + 9, 6)) << "row " << row;
+  }
+  EXPECT_EQ(std::pair(r.terminal().row(), r.terminal().column()), std::pair(15, 3));
+
+  // The window scrolls while the terminal is small: the terminal follows.
+  r.scroll(1, 24);
+  r.write(24, 1, "? 12");
+  r.cursor(24, 5, CursorShape::underline);
+  r.present();
+  for (int row = 1; row <= 15; ++row) {
+    EXPECT_EQ(r.terminal().row_bytes(row), r.model_row(row + 9, 6)) << "row " << row;
+  }
+  EXPECT_EQ(std::pair(r.terminal().row(), r.terminal().column()), std::pair(15, 5));
+
+  // The cursor near the top: the rows from the top.
+  r.blank(1, rows);
+  r.write(1, 1, "top");
+  r.cursor(2, 1, CursorShape::underline);
+  r.present();
+  EXPECT_EQ(r.terminal().row_text(1), "top");
+  EXPECT_EQ(r.terminal().row(), 2);
+
+  // Lines printed below the terminal's last row bring the rows up with them.
+  for (int row = 2; row <= 20; ++row) {
+    r.write(row, 1, "line " + std::to_string(row));
+    r.cursor(row + 1, 1, CursorShape::hidden);
+    r.present();
+  }
+  for (int row = 1; row <= 15; ++row) {
+    EXPECT_EQ(r.terminal().row_bytes(row), r.model_row(row + 6, 6)) << "row " << row;
+  }
+
+  r.resize(rows, columns);
+  expect_shows_the_model(r);
+}
+
+}  // namespace
+}  // namespace ninthwise
