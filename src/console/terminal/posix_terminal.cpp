@@ -41,8 +41,9 @@ constexpr int peeks_before_idle = 20;
 constexpr int unwoken_wait_ms = 250;
 
 // CR and LF reach the terminal as they are, or as CR LF for LF, which is the
-// same from column 1: the only place the renderer sends LF from as a move. Raw mode turns
-// the processing off; a display whose modes are the caller's may keep it.
+// same from column 1: the only place the renderer sends LF from as a move.
+// Raw mode turns the processing off; a display whose modes are the caller's
+// may keep it.
 bool line_moves_exact(int fd) {
   termios modes{};
   if (tcgetattr(fd, &modes) != 0) return false;
@@ -100,12 +101,15 @@ PosixTerminal::PosixTerminal(const TerminalStreams& streams)
   RendererSetup setup;
   setup.linux_console = term != nullptr && std::string_view(term).starts_with("linux");
   setup.utf8 = locale_is_utf8();
+  // The model takes the terminal's size at start; the terminal keeps its own.
   renderer_.set_terminal_size(standard_rows, standard_columns);
   query_size();
-  setup.width = std::clamp(renderer_.terminal_columns(), 1, most_columns);
-  setup.height = std::clamp(renderer_.terminal_rows(), 2, most_rows);
+  const int rows = renderer_.terminal_rows();
+  const int columns = renderer_.terminal_columns();
+  setup.width = std::clamp(columns, 1, most_columns);
+  setup.height = std::clamp(rows, 2, most_rows);
   renderer_ = Renderer(setup);
-  query_size();
+  renderer_.set_terminal_size(rows, columns);
   if (input_is_tty_) {
     keyboard_fd_ = input_fd_;
     modes_saved_ = tcgetattr(keyboard_fd_, &saved_modes_) == 0;
