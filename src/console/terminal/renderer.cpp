@@ -392,7 +392,7 @@ void Renderer::draw_row(int row) {
 }
 
 void Renderer::repaint() {
-  out_ += hide_cursor;
+  if (shown_shape_ != CursorShape::hidden) out_ += hide_cursor;
   shown_shape_ = CursorShape::hidden;
   out_ += whole_region;
   region_top_ = 0;

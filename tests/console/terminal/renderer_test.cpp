@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -28,6 +29,8 @@ class Rendered {
                     bool line_moves = true)
       : renderer_(RendererSetup{columns, rows, true, false}),
         terminal_(terminal_rows, terminal_columns),
+        terminal_rows_(terminal_rows),
+        terminal_columns_(terminal_columns),
         cells_(static_cast<std::size_t>(rows * columns), ' ') {
     renderer_.set_terminal_size(terminal_rows, terminal_columns);
     renderer_.set_line_moves(line_moves);
@@ -81,7 +84,12 @@ class Rendered {
   }
   void resize(int terminal_rows, int terminal_columns) {
     renderer_.set_terminal_size(terminal_rows, terminal_columns);
+    // A terminal keeps its cursor's visibility across a resize.
+    const bool visible = terminal_.cursor_visible();
     terminal_ = TerminalModel(terminal_rows, terminal_columns);
+    if (!visible) terminal_.feed("\x1b[?25l");
+    terminal_rows_ = terminal_rows;
+    terminal_columns_ = terminal_columns;
     renderer_.repaint();
     present();
   }
@@ -92,6 +100,8 @@ class Rendered {
     return text;
   }
   const TerminalModel& terminal() const { return terminal_; }
+  int terminal_rows() const { return terminal_rows_; }
+  int terminal_columns() const { return terminal_columns_; }
   int cursor_row() const { return cursor_row_; }
   int cursor_column() const { return cursor_column_; }
   bool cursor_shown() const { return shape_ != CursorShape::hidden; }
@@ -106,21 +116,31 @@ class Rendered {
 
   Renderer renderer_;
   TerminalModel terminal_;
+  int terminal_rows_;
+  int terminal_columns_;
   std::vector<std::uint8_t> cells_;
   int cursor_row_ = 1;
   int cursor_column_ = 1;
   CursorShape shape_ = CursorShape::hidden;
 };
 
-// The terminal shows the whole model, the cursor where the model has it.
+// The terminal shows the model, the cursor where the model has it: the
+// whole model, or on a terminal with fewer rows the rows that end with the
+// cursor's (from the top while the cursor is within them), and on one with
+// fewer columns their left part.
 void expect_shows_the_model(const Rendered& r) {
-  for (int row = 1; row <= rows; ++row) {
-    ASSERT_EQ(r.terminal().row_bytes(row), r.model_row(row)) << "row " << row;
+  const int shown_rows = std::min(rows, r.terminal_rows());
+  const int shown_columns = std::min(columns, r.terminal_columns());
+  const int above = r.cursor_row() > shown_rows ? r.cursor_row() - shown_rows : 0;
+  for (int row = 1; row <= shown_rows; ++row) {
+    ASSERT_EQ(r.terminal().row_bytes(row).substr(0, static_cast<std::size_t>(shown_columns)),
+              r.model_row(above + row, shown_columns))
+        << "row " << row << " of the terminal";
   }
   EXPECT_EQ(r.terminal().cursor_visible(), r.cursor_shown());
-  if (r.cursor_shown()) {
+  if (r.cursor_shown() && r.cursor_column() <= shown_columns) {
     EXPECT_EQ(std::pair(r.terminal().row(), r.terminal().column()),
-              std::pair(r.cursor_row(), r.cursor_column()));
+              std::pair(r.cursor_row() - above, r.cursor_column()));
   }
   // IND is the scroll where line feeds are not exact; the model notes it.
   std::vector<std::string> faults;
@@ -291,6 +311,54 @@ TEST(RendererReplay, RandomChangesShowTheModelWithFewBytes) {
       EXPECT_EQ(r.terminal().screen_text(), fresh.terminal().screen_text());
       EXPECT_LE(sent.size(), redraw.size() + 40) << "batch " << batch;
     }
+  }
+}
+
+// The same random changes on terminals smaller than the model, and resized
+// now and then: after every present the terminal shows its part of the model.
+TEST(RendererReplay, RandomChangesOnSmallerTerminals) {
+  struct Size {
+    int rows;
+    int columns;
+  };
+  const Size sizes[] = {{15, 80}, {10, 40}, {25, 60}, {24, 80}, {2, 10}, {25, 80}, {30, 100}};
+  std::mt19937 random(13);
+  const auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const std::string glyphs = "abc xyz?=+019 ";
+  Rendered r(sizes[0].rows, sizes[0].columns);
+  for (int batch = 0; batch < 700; ++batch) {
+    if (batch % 100 == 99) {
+      const Size& size = sizes[static_cast<std::size_t>(batch / 100 + 1)];
+      r.resize(size.rows, size.columns);
+    }
+    for (int change = pick(1, 4); change > 0; --change) {
+      switch (pick(0, 5)) {
+        case 0:
+          r.scroll(1, 24);
+          break;
+        case 1:
+          if (pick(0, 4) == 0) {
+            r.blank(1, rows);
+          } else {
+            r.blank(pick(1, rows), rows);
+          }
+          break;
+        default: {
+          const int row = pick(1, rows);
+          const int column = pick(1, columns);
+          r.write(row, column,
+                  std::string(static_cast<std::size_t>(pick(1, columns - column + 1)),
+                              glyphs[static_cast<std::size_t>(pick(0, 13))]));
+        }
+      }
+    }
+    // The cursor moves on by a row or two, as printing does, or jumps.
+    const int row = pick(0, 3) == 0 ? pick(1, 24) : std::min(24, r.cursor_row() + pick(0, 2));
+    r.cursor(row, pick(1, columns), pick(0, 1) == 0 ? CursorShape::hidden : CursorShape::underline);
+    r.present();
+    ASSERT_NO_FATAL_FAILURE(expect_shows_the_model(r)) << "batch " << batch;
   }
 }
 
