@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -330,7 +331,7 @@ TEST(RendererReplay, RandomChangesOnSmallerTerminals) {
   Rendered r(sizes[0].rows, sizes[0].columns);
   for (int batch = 0; batch < 700; ++batch) {
     if (batch % 100 == 99) {
-      const Size& size = sizes[static_cast<std::size_t>(batch / 100 + 1)];
+      const Size& size = sizes[static_cast<std::size_t>(batch / 100 + 1) % std::size(sizes)];
       r.resize(size.rows, size.columns);
     }
     for (int change = pick(1, 4); change > 0; --change) {
