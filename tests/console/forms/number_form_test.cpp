@@ -107,7 +107,8 @@ std::string increment_digits(std::string digits, int& point) {
   while (i >= 0 && digits[i] == '9') digits[i--] = '0';
   if (i < 0) {
     ++point;
-    return "1" + digits.substr(1);
+    digits.replace(0, 1, 1, '1');
+    return digits;
   }
   ++digits[i];
   return digits;

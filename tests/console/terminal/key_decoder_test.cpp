@@ -23,7 +23,11 @@ constexpr BiosKey esc_key = chr(27);
 std::string show(const Keys& keys) {
   std::string text;
   for (const BiosKey& key : keys) {
-    text += "{" + std::to_string(key.character) + "," + std::to_string(key.scan) + "} ";
+    text += '{';
+    text += std::to_string(key.character);
+    text += ',';
+    text += std::to_string(key.scan);
+    text += "} ";
   }
   return text.empty() ? "none" : text;
 }
