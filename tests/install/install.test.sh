@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# The installed game: `cmake --install` places the program, the manual page
-# and the record template; the manual page renders without a warning; the
-# Debian package installs into this machine, its program plays a game from a
+# The installed game: `cmake --install` places the program, the manual page,
+# the record template and the licence; the manual page renders without a
+# warning; the Debian package passes lintian without an error or a warning,
+# installs into a private root of its own, its program plays a game from a
 # directory holding a copy of the template, and removing it leaves no file.
-# This is the one test that changes the machine, so it needs root.
+# The machine's own package database and file system are not touched.
 set -euo pipefail
-if [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: installing the Debian package needs root"
-  exit 0
-fi
+# CTest counts this status as skipped (tests/CMakeLists.txt).
+skip() {
+  echo "skipped: $*"
+  exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "dpkg installs a package only as root, even into a private root"
+for tool in cpack dpkg dpkg-deb dpkg-query lintian groff mandoc gzip; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
 source_dir=$NINTHWISE_SOURCE
 package=ninthwise
 # A write to a program that has died must fail the test, not kill it silently.
 trap '' PIPE
 
 work=$(mktemp -d)
-installed_by_us=0
 game_pid=
 cleanup() {
   [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  [ "$installed_by_us" -eq 1 ] && dpkg -P "$package" >/dev/null 2>&1
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,49 +46,24 @@ quietly() {
   }
 }
 
-# Other runs of this test (other build folders, CI) may share the machine:
-# one at a time. The lock is advisory and taken on the package database's
-# folder, which dpkg itself never flock()s.
-exec 9</var/lib/dpkg
-flock 9
-
-# dpkg refuses at once while apt or dpkg runs elsewhere: wait for its lock.
-dpkg_step() {
-  local tries=0 log=$work/dpkg.log
-  until dpkg "$@" >"$log" 2>&1; do
-    if grep -q 'lock' "$log" && [ $tries -lt 300 ]; then
-      tries=$((tries + 1))
-      sleep 1
-      continue
-    fi
-    cat "$log"
-    die "dpkg $*"
-  done
-}
-package_status() { dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true; }
-
-if [ -n "$(package_status)" ] && [[ $(package_status) != *not-installed ]]; then
-  echo "removing the $package package installed before this test"
-  dpkg_step -P "$package"
-fi
-
 # The build of its own, so that no other build folder is disturbed.
 build=$work/build
 quietly cmake -S "$source_dir" -B "$build" -G Ninja -DNINTHWISE_TESTS=OFF
 quietly cmake --build "$build"
 
-# Exactly the three files, with their modes, under each prefix the manual
-# page names.
+# Exactly these files, with their modes, under each prefix the manual page
+# names.
 check_installed_tree() {
   local stage=$1 prefix=$2
   local expected actual
-  expected=$(printf '%s\n' "$prefix/bin/ninthwise" "$prefix/share/man/man6/ninthwise.6" \
-    "$prefix/share/ninthwise/data.nxr" | sort)
+  expected=$(printf '%s\n' "$prefix/games/ninthwise" "$prefix/share/man/man6/ninthwise.6.gz" \
+    "$prefix/share/ninthwise/data.nxr" "$prefix/share/doc/ninthwise/copyright" | sort)
   actual=$(cd "$stage" && find . -type f -printf '/%P\n' | sort)
   [ "$actual" = "$expected" ] ||
     fail "installed under $prefix: ${actual//$'\n'/ }, expected: ${expected//$'\n'/ }"
   local file mode
-  for entry in "bin/ninthwise 755" "share/man/man6/ninthwise.6 644" "share/ninthwise/data.nxr 644"; do
+  for entry in "games/ninthwise 755" "share/man/man6/ninthwise.6.gz 644" \
+    "share/ninthwise/data.nxr 644" "share/doc/ninthwise/copyright 644"; do
     read -r file mode <<<"$entry"
     [ -e "$stage$prefix/$file" ] || continue
     [ "$(stat -c %a "$stage$prefix/$file")" = "$mode" ] ||
@@ -92,8 +71,10 @@ check_installed_tree() {
   done
   cmp -s "$stage$prefix/share/ninthwise/data.nxr" "$source_dir/data/data.nxr" ||
     fail "the installed template under $prefix is not the fresh record"
-  cmp -s "$stage$prefix/share/man/man6/ninthwise.6" "$source_dir/man/ninthwise.6" ||
+  cmp -s <(gzip -dc "$stage$prefix/share/man/man6/ninthwise.6.gz") "$source_dir/man/ninthwise.6" ||
     fail "the installed manual page under $prefix is not man/ninthwise.6"
+  cmp -s "$stage$prefix/share/doc/ninthwise/copyright" "$source_dir/LICENSE" ||
+    fail "the installed copyright file under $prefix is not the LICENSE"
   grep -qF "$prefix/share/ninthwise/data.nxr" "$source_dir/man/ninthwise.6" ||
     fail "the manual page does not name the template at $prefix/share/ninthwise/data.nxr"
 }
@@ -104,7 +85,8 @@ check_installed_tree "$work/stage-usr" /usr
 
 # The manual page as man renders it, and by the stricter linter: not one
 # warning from either.
-page=$work/stage-usr/usr/share/man/man6/ninthwise.6
+page=$work/ninthwise.6
+gzip -dc "$work/stage-usr/usr/share/man/man6/ninthwise.6.gz" >"$page"
 groff -ww -man -Tutf8 "$page" >"$work/page.txt" 2>"$work/groff.log" || fail "groff failed"
 [ -s "$work/groff.log" ] && fail "groff warns: $(cat "$work/groff.log")"
 [ -s "$work/page.txt" ] || fail "groff rendered nothing"
@@ -127,29 +109,53 @@ for library in libc6 libstdc++6; do
   [[ ", $(field Depends)" == *", $library "* ]] || fail "Depends lacks $library: $(field Depends)"
 done
 
-# What of the package's paths the machine already has: those, and only those,
-# may remain after the removal.
-mapfile -t contents < <(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./|/|' -e 's|/$||' |
-  grep -v '^/*$')
-declare -A existed_before
-for path in "${contents[@]}"; do
-  [ -e "$path" ] && existed_before[$path]=1
-done
+# Debian's own checks of the package: not one error or warning. The note
+# that lintian would rather not run as root goes to standard error.
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>/dev/null ||
+  fail "lintian: $(cat "$work/lintian.log")"
+grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
+expected=$(printf '%s\n' /usr/games/ninthwise /usr/share/doc/ninthwise/changelog.Debian.gz \
+  /usr/share/doc/ninthwise/copyright /usr/share/lintian/overrides/ninthwise \
+  /usr/share/man/man6/ninthwise.6.gz /usr/share/ninthwise/data.nxr | sort)
+actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '$1 !~ /^d/ { print $6 }' |
+  sed 's|^\./|/|' | sort)
+[ "$actual" = "$expected" ] || fail "package files: ${actual//$'\n'/ }, expected: ${expected//$'\n'/ }"
 
-installed_by_us=1
-dpkg_step -i "$deb"
+# The private root: an empty tree whose package database knows only the
+# packages this one depends on, as this machine has them, so that dpkg checks
+# the dependencies as it would here. Their files are not there, and are not
+# needed: the installed program runs on this machine's libraries.
+root=$work/root
+admin=$root/var/lib/dpkg
+mkdir -p "$admin/info" "$admin/updates" "$admin/triggers"
+: >"$admin/status"
+mapfile -t depends < <(field Depends | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/[[:space:]]//g' | grep .)
+for name in "${depends[@]}"; do
+  dpkg-query -s "$name" >>"$admin/status" 2>/dev/null || die "this machine lacks $name"
+  echo >>"$admin/status"
+  : >"$admin/info/$(dpkg-query -W -f='${binary:Package}' "$name").list"
+done
+# The machine's own note of this package, whatever it is, stays as it is.
+machine_note() { dpkg-query -W -f='${Status} ${Version}' "$package" 2>&1 || true; }
+machine_before=$(machine_note)
+in_root() { dpkg --root="$root" --log="$work/dpkg.log" "$@"; }
+package_status() { dpkg-query --root="$root" -W -f='${Status}' "$package" 2>/dev/null || true; }
+
+quietly in_root -i "$deb"
 [ "$(package_status)" = "install ok installed" ] || die "after dpkg -i the status is '$(package_status)'"
 # dpkg lists the root as "/.", which is no path of the package's own.
-mapfile -t listed < <(dpkg -L "$package" | grep -vxF '/.')
+mapfile -t listed < <(dpkg-query --root="$root" -L "$package" | grep -vxF '/.')
 declare -A is_listed
 for path in "${listed[@]}"; do is_listed[$path]=1; done
-for path in /usr/bin/ninthwise /usr/share/man/man6/ninthwise.6 /usr/share/ninthwise/data.nxr; do
+for path in /usr/games/ninthwise /usr/share/man/man6/ninthwise.6.gz /usr/share/ninthwise/data.nxr \
+  /usr/share/doc/ninthwise/copyright /usr/share/doc/ninthwise/changelog.Debian.gz; do
   [ -n "${is_listed[$path]:-}" ] || fail "dpkg -L does not list $path"
-  [ -f "$path" ] || fail "$path is not installed"
+  [ -f "$root$path" ] || fail "$path is not installed"
 done
+[ "$(stat -c %a "$root/usr/games/ninthwise")" = 755 ] || fail "the program is not executable by all"
 if command -v man >/dev/null; then
-  [ "$(man -w 6 ninthwise 2>/dev/null)" = /usr/share/man/man6/ninthwise.6 ] ||
-    fail "man does not find the page: '$(man -w 6 ninthwise 2>&1)'"
+  page_path=$(man -M "$root/usr/share/man" -w 6 ninthwise 2>&1 || true)
+  [ "$page_path" = "$root/usr/share/man/man6/ninthwise.6.gz" ] || fail "man does not find the page: '$page_path'"
 fi
 
 # One game of the installed program, its standard streams on pipes, in a
@@ -158,9 +164,9 @@ fi
 # beaten by 1.
 play=$work/play
 mkdir "$play"
-cp /usr/share/ninthwise/data.nxr "$play/"
+cp "$root/usr/share/ninthwise/data.nxr" "$play/"
 mkfifo "$play/keys" "$play/screen"
-(cd "$play" && exec /usr/bin/ninthwise <keys >screen) &
+(cd "$play" && exec "$root/usr/games/ninthwise" <keys >screen) &
 game_pid=$!
 exec 3>"$play/keys" 4<"$play/screen"
 # A program that has died shows in the transcript and the checks below.
@@ -205,19 +211,24 @@ if [ "$failures" -ne 0 ]; then
   cat "$play/transcript"
 fi
 
-# Removal: every path the package brought is gone again, not only its files.
-dpkg_step -r "$package"
+# Removal: every path the package brought is gone again, not only its files;
+# the private root holds nothing but its package database then.
 left_behind() {
   for path in "${listed[@]}"; do
-    [ -n "${existed_before[$path]:-}" ] || [ ! -e "$path" ] || fail "left behind after dpkg $1: $path"
+    [ ! -e "$root$path" ] || fail "left behind after dpkg $1: $path"
   done
 }
+quietly in_root -r "$package"
 left_behind -r
-dpkg_step -P "$package"
-installed_by_us=0
+quietly in_root -P "$package"
 left_behind -P
 [ -z "$(package_status)" ] || [[ $(package_status) == *not-installed ]] ||
   fail "after dpkg -P the status is '$(package_status)'"
+others=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' \
+  -not -path './var/lib/dpkg' -not -path './var/lib/dpkg/*')
+[ -z "$others" ] || fail "left in the private root: ${others//$'\n'/ }"
+[ "$(machine_note)" = "$machine_before" ] ||
+  fail "the machine's package database changed: $machine_before -> $(machine_note)"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "installed, played and removed cleanly"
