@@ -8,9 +8,10 @@
 set -euo pipefail
 trap 'echo "stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 
+# CTest counts this status as skipped (tests/CMakeLists.txt).
 skip() {
   echo "skipped: $*"
-  exit 0
+  exit 77
 }
 
 faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
