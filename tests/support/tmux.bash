@@ -13,8 +13,10 @@
 #                            text is shell code placed after `exec`, so it can
 #                            redirect or set variables with env:
 #                            nw_start '"$NINTHWISE" > out.txt'. LANG is C.UTF-8
-#                            unless COMMAND sets it. The pane's `stty -g` is
-#                            saved before and after, and the exit status kept.
+#                            unless COMMAND sets it. The clock is frozen for
+#                            COMMAND (see NW_FROZEN_CLOCK below). The pane's
+#                            `stty -g` is saved before and after, and the exit
+#                            status kept.
 #   nw_keys KEY...           tmux send-keys to the pane (nw_keys -l 'text').
 #   nw_screen                The pane's 25 rows, one per line (capture-pane -p).
 #   nw_row N                 Row N (1-based), trailing blanks cut.
@@ -49,23 +51,32 @@
 #   nw_case NAME             Name the case that the failures below belong to.
 #   nw_fail MESSAGE          Report a failure of the current case (goes on).
 #   nw_finish                Exit 0 if nothing failed, else 1.
+#   nw_skip REASON           Exit 77, which CTest reports as skipped.
 #
 # Every wait polls with a deadline; no test relies on a fixed sleep.
+#
+# Every program a pane runs reads a frozen clock, faketime's library
+# preloaded, so that the problems of every game are known before it starts
+# and no test meets a draw it cannot play. The monotonic clock still runs, so
+# waits and the end of an unfinished escape sequence take their real time.
+# The time is half a hundredth past a whole hundredth, since the library
+# can give a time such as .07 back as .0699999, and the game keeps whole
+# hundredths.
 
 NW_TIMEOUT=${NW_TIMEOUT:-10}
 NW_POLL=0.05
 NW_FAILURES=0
 NW_CASE=""
+NW_FROZEN_CLOCK=(FAKETIME='2026-12-23 12:34:56.505' TZ=UTC DONT_FAKE_MONOTONIC=1)
 
 nw_setup() {
   if [[ -z "${NINTHWISE:-}" || ! -x "$NINTHWISE" ]]; then
     echo "NINTHWISE must name the built program" >&2
     exit 1
   fi
-  command -v tmux > /dev/null || {
-    echo "tmux is needed for these tests" >&2
-    exit 1
-  }
+  command -v tmux > /dev/null || nw_skip "tmux is not installed"
+  NW_FAKETIME_LIBRARY=$(ls /usr/lib/*/faketime/libfaketime.so.1 2> /dev/null | head -n 1)
+  [[ -n "$NW_FAKETIME_LIBRARY" ]] || nw_skip "libfaketime is not installed"
   NW_DIR=$(mktemp -d "${TMPDIR:-/tmp}/ninthwise-test.XXXXXX")
   NW_RUN="$NW_DIR/.run"
   NW_SERVER="ninthwise-$$-$RANDOM"
@@ -94,7 +105,11 @@ nw_record() {
 # stops it), with the terminal's modes saved around it; then, on request,
 # the lines of nw_after_exit.
 nw_write_wrapper() {
-  printf 'exec %s\n' "$1" > "$NW_RUN/program.sh"
+  {
+    printf 'export LD_PRELOAD=%q' "$NW_FAKETIME_LIBRARY"
+    printf ' %q' "${NW_FROZEN_CLOCK[@]}"
+    printf '\nexec %s\n' "$1"
+  } > "$NW_RUN/program.sh"
   {
     echo '#!/bin/bash'
     printf 'NW_DIR=%q NW_RUN=%q NINTHWISE=%q\n' "$NW_DIR" "$NW_RUN" "$NINTHWISE"
@@ -288,6 +303,11 @@ nw_case() {
 nw_fail() {
   echo "FAIL [$NW_CASE]: $1" >&2
   NW_FAILURES=$((NW_FAILURES + 1))
+}
+
+nw_skip() {
+  echo "skipped: $1"
+  exit 77
 }
 
 nw_finish() {
