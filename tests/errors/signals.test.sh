@@ -10,15 +10,6 @@ title_row="       ========Ninthwise v1.2========"
 
 signal_number() { kill -l "$1"; }
 
-# ROW TEXT: a row of the game's text that must still be on the screen.
-expect_terminal_given_back() {
-  nw_expect_same_modes
-  nw_expect_equal "cursor visible" 1 "$(nw_format '#{cursor_flag}')"
-  nw_expect_equal "scroll region" "0-24" \
-    "$(nw_format '#{scroll_region_upper}-#{scroll_region_lower}')"
-  nw_expect_equal "text kept on the screen" "$2" "$(nw_row "$1")"
-}
-
 # The row each wait below leaves its text on.
 kept_row() {
   if [[ "$1" == prompt ]]; then

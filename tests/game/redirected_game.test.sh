@@ -3,6 +3,7 @@
 # the transcript must match byte for byte, the record must be rewritten by the
 # first game only, and the exit status must be 0.
 set -euo pipefail
+source "$NINTHWISE_SOURCE/tests/support/game_texts.bash"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -17,20 +18,8 @@ LD_PRELOAD=$faketime_library FAKETIME='2026-12-23 12:34:56.50' TZ=UTC \
   "$NINTHWISE" <keys >out || status=$?
 
 {
-  printf '       ========Ninthwise v1.2========\r\n'
-  printf '                     A game of ninth sums\r\n'
-  printf '\r\n'
-  printf '               Highscore: 0  by Noname\r\n'
-  printf '\r\n'
-  printf 'Press any key to start...\r\n'
-  printf "What's your name please?\r\n"
-  printf '? Ann\r\n'
-  printf 'OK, Ann,the rule is very easy.\r\n'
-  printf '\r\n'
-  printf 'You will see some ADD problems. If it equals to 9,19,29..., choose the right answer.'
-  printf ' Or you should choose the WRONG answer.Enter the number and then ENTER to choose.\r\n'
-  printf '\r\n'
-  printf 'Ready?(Press anykey.)\r\n'
+  title_lines 0 Noname | sed 's/$/\r/'
+  rules_lines Ann | sed 's/$/\r/'
   printf '\a\r\nGO!\r\n\r\n'
   printf ' 99 + 63 =?\r\n1= 162  2= 62 \r\n? 2\r\nYeah!\r\n'
   printf ' 90 + 44 =?\r\n1= 134  2= 22 \r\n? 3\r\n'
