@@ -67,6 +67,7 @@ NW_TIMEOUT=${NW_TIMEOUT:-10}
 NW_POLL=0.05
 NW_FAILURES=0
 NW_CASE=""
+NW_PANES=0
 NW_FROZEN_CLOCK=(FAKETIME='2026-12-23 12:34:56.505' TZ=UTC DONT_FAKE_MONOTONIC=1)
 
 nw_setup() {
@@ -143,7 +144,10 @@ EOF
 
 nw_start() {
   local command=${1:-'"$NINTHWISE"'}
+  # A new server for every pane: a client started while the last one is
+  # still going away may reach it and fail.
   nw_tmux kill-server 2> /dev/null
+  NW_SERVER="ninthwise-$$-$RANDOM-$((++NW_PANES))"
   rm -rf "$NW_RUN"
   mkdir -p "$NW_RUN"
   nw_write_wrapper "$command"
