@@ -213,8 +213,13 @@ pipe_run() {
   ) &
   exec 3> "$fifo"
   nw_poll "$NW_TIMEOUT" test -e "$NW_DIR/reader.done" || nw_fail "the reader did not finish"
-  # The next key makes the game print more, into the closed pipe.
-  printf 'x' >&3
+  # The next key makes the game print more, into the closed pipe. On a busy
+  # machine the game may have met the closed pipe already, still printing
+  # the title, and be gone: this write must not end the test's shell.
+  (
+    trap '' PIPE
+    printf 'x' >&3
+  ) 2> /dev/null
   nw_poll "$NW_TIMEOUT" test -s "$st" || nw_fail "the program did not end"
   exec 3>&-
   wait
