@@ -15,6 +15,8 @@ skip() {
 for tool in cpack dpkg dpkg-deb dpkg-query lintian groff mandoc gzip; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
+faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
+[ -n "$faketime_library" ] || skip "libfaketime is not installed"
 source_dir=$NINTHWISE_SOURCE
 package=ninthwise
 # A write to a program that has died must fail the test, not kill it silently.
@@ -161,12 +163,14 @@ fi
 # One game of the installed program, its standard streams on pipes, in a
 # directory where the player has copied the template: the first problem is
 # answered by the rule and the second against it, so the record of 0 is
-# beaten by 1.
+# beaten by 1. The clock is frozen, so the problems are known ones: none of
+# them has both answers the true sum, which no pick loses.
 play=$work/play
 mkdir "$play"
 cp "$root/usr/share/ninthwise/data.nxr" "$play/"
 mkfifo "$play/keys" "$play/screen"
-(cd "$play" && exec "$root/usr/games/ninthwise" <keys >screen) &
+(cd "$play" && LD_PRELOAD=$faketime_library FAKETIME='2026-12-23 12:34:56.505' TZ=UTC \
+  DONT_FAKE_MONOTONIC=1 exec "$root/usr/games/ninthwise" <keys >screen) &
 game_pid=$!
 exec 3>"$play/keys" 4<"$play/screen"
 # A program that has died shows in the transcript and the checks below.
