@@ -6,7 +6,7 @@ source "$NINTHWISE_SOURCE/tests/support/tmux.bash"
 source "$NINTHWISE_SOURCE/tests/support/game_steps.bash"
 nw_setup
 
-title_row="       ========Ninthwise v1.2========"
+title_row=$(title_lines 0 Noname | head -n 1)
 
 signal_number() { kill -l "$1"; }
 

@@ -18,9 +18,7 @@ LD_PRELOAD=$faketime_library FAKETIME='2026-12-23 12:34:56.50' TZ=UTC \
   "$NINTHWISE" <keys >out || status=$?
 
 {
-  title_lines 0 Noname | sed 's/$/\r/'
-  rules_lines Ann | sed 's/$/\r/'
-  printf '\a\r\nGO!\r\n\r\n'
+  cat "$NW_OPENING_TRANSCRIPT"
   printf ' 99 + 63 =?\r\n1= 162  2= 62 \r\n? 2\r\nYeah!\r\n'
   printf ' 90 + 44 =?\r\n1= 134  2= 22 \r\n? 3\r\n'
   printf 'Have you mother told you to follow the rule?\r\n'

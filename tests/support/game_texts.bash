@@ -1,5 +1,8 @@
-# The game's fixed screens as lines, for the tests that compare what the game
-# shows, on a terminal or in a redirected transcript:
+# The game's opening screens as lines, for the tests that compare what the
+# game shows, on a terminal or in a redirected transcript. The texts come
+# from opening.transcript beside this file (the opening for the record
+# Noname with 0 and the name Ann, as a redirected run writes it, which the
+# in-process tests check against their own copy):
 #
 #   title_lines SCORE HOLDER   The title screen for that record, up to
 #                              "Press any key to start...".
@@ -8,25 +11,28 @@
 #                              line as the game prints it (a terminal of 80
 #                              columns wraps it: pipe through `fold -w 80`).
 #
-# Each line ends in a line feed; `sed 's/$/\r/'` gives the redirected form.
+# Each line ends in a line feed alone; `sed 's/$/\r/'` gives the redirected
+# form. The whole transcript, bytes and all, is $NW_OPENING_TRANSCRIPT.
+
+NW_OPENING_TRANSCRIPT=$NINTHWISE_SOURCE/tests/support/opening.transcript
+
+# Line FIRST to LAST of the transcript, without its CR and the bell.
+opening_lines() { tr -d '\r\a' < "$NW_OPENING_TRANSCRIPT" | sed -n "$1,$2p"; }
 
 title_lines() {
-  printf '%s\n' \
-    "       ========Ninthwise v1.2========" \
-    "                     A game of ninth sums" \
-    "" \
-    "               Highscore: $1  by $2" \
-    "" \
-    "Press any key to start..."
+  local line n=0
+  while IFS= read -r line; do
+    # The record's row: "Highscore:", the score's display form, " by ", holder.
+    ((++n == 4)) && line="${line%"0  by Noname"}$1  by $2"
+    printf '%s\n' "$line"
+  done < <(opening_lines 1 6)
 }
 
 rules_lines() {
-  printf '%s\n' \
-    "What's your name please?" \
-    "? $1" \
-    "OK, $1,the rule is very easy." \
-    "" \
-    "You will see some ADD problems. If it equals to 9,19,29..., choose the right answer. Or you should choose the WRONG answer.Enter the number and then ENTER to choose." \
-    "" \
-    "Ready?(Press anykey.)"
+  local line n=0
+  while IFS= read -r line; do
+    ((++n == 2)) && line="${line%Ann}$1"
+    ((n == 3)) && line="OK, $1,${line#"OK, Ann,"}"
+    printf '%s\n' "$line"
+  done < <(opening_lines 7 13)
 }
