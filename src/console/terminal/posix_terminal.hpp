@@ -1,21 +1,20 @@
-// The console on a POSIX terminal: cells drawn by the renderer, keys read raw
-// and decoded, the standard streams, and
-// the terminal given back on every way out.
+// The console on a POSIX terminal: the composition of the display chosen at
+// start, the terminal's modes, the renderer that draws the cells, the key
+// reader and the standard streams, every wait through the one wait, and the
+// terminal given back on every way out.
 #pragma once
-
-#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "console/platform.hpp"
-#include "console/terminal/key_decoder.hpp"
+#include "console/terminal/display_choice.hpp"
+#include "console/terminal/key_reader.hpp"
 #include "console/terminal/renderer.hpp"
 #include "console/terminal/signals.hpp"
+#include "console/terminal/terminal_modes.hpp"
 
 namespace ninthwise {
 
@@ -52,7 +51,7 @@ class PosixTerminal final : public Platform {
   std::optional<std::uint8_t> read_input_byte() override;
   void write_output_byte(std::uint8_t byte) override;
   void direct_console_output(std::uint8_t byte) override;
-  bool output_failed() override { return output_is_tty_ ? display_gone_ : stdout_gone_; }
+  bool output_failed() override { return display_.output_is_tty() ? display_gone_ : stdout_gone_; }
 
   bool set_break_checking(bool on) override;
   void pause(std::chrono::milliseconds time) override;
@@ -65,11 +64,6 @@ class PosixTerminal final : public Platform {
   bool caller_ignores(int signal) const { return signals_.ignored_by_caller(signal); }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
-  void choose_display(const TerminalStreams& streams);
-  void enter_raw_mode();
-  void leave_raw_mode();
   void arm_emergency();
 
   // Output.
@@ -83,23 +77,18 @@ class PosixTerminal final : public Platform {
   void attend_signals();
   void suspend();
   void resume();
-  bool gather_keys(int timeout_ms);
-  void settle_pending_sequence();
-  [[noreturn]] void keyboard_gone();
+  // Any platform call but peek_key: a caller asking for a key after it is no
+  // longer only waiting.
+  void note_other_call() { asked_in_vain_ = false; }
 
   SignalWatch signals_;
 
   int input_fd_;
   int output_fd_;
-  bool input_is_tty_;
-  bool output_is_tty_;
-  int display_fd_ = -1;
-  bool own_display_fd_ = false;
-
-  int keyboard_fd_ = -1;
-  termios saved_modes_{};
-  bool modes_saved_ = false;
-  bool raw_ = false;
+  DisplayChoice display_;
+  int display_fd_;  // the display's, or -1
+  TerminalModes modes_;
+  int keyboard_fd_;  // standard input when it is a terminal, or -1
   bool restored_ = false;
 
   // The model's size is fixed at start; the terminal's may change.
@@ -110,12 +99,13 @@ class PosixTerminal final : public Platform {
   bool display_gone_ = false;
   bool stdout_gone_ = false;
 
-  KeyDecoder decoder_;
-  std::vector<BiosKey> decoded_;
-  std::deque<BiosKey> keys_;
-  Clock::time_point last_byte_{};
-  int empty_peeks_ = 0;
-  bool keyboard_gone_ = false;
+  KeyReader keys_;
+  // The last peek found no key and nothing else was asked since: a peek now
+  // is a polling loop waiting, and blocks until something happens.
+  bool asked_in_vain_ = false;
+  // The HostSignal of a write cut short by an ending signal is thrown once;
+  // the end sequence's own output is then written as far as it goes.
+  bool cut_write_thrown_ = false;
 
   std::string input_buffer_;
   std::size_t input_next_ = 0;

@@ -1,0 +1,27 @@
+// Where the game's screen goes: standard output when it is a terminal; when
+// only the keyboard is at a terminal, the controlling terminal; else nowhere
+// (the model still runs, nothing is shown).
+#pragma once
+
+namespace ninthwise {
+
+class DisplayChoice {
+ public:
+  DisplayChoice(int input_fd, int output_fd, const char* controlling_terminal);
+  ~DisplayChoice();
+  DisplayChoice(const DisplayChoice&) = delete;
+  DisplayChoice& operator=(const DisplayChoice&) = delete;
+
+  bool input_is_tty() const { return input_is_tty_; }
+  bool output_is_tty() const { return output_is_tty_; }
+  // The display's descriptor, or -1 for none.
+  int fd() const { return fd_; }
+
+ private:
+  bool input_is_tty_;
+  bool output_is_tty_;
+  int fd_ = -1;
+  bool owned_ = false;  // opened here, closed here
+};
+
+}  // namespace ninthwise

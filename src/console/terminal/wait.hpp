@@ -1,0 +1,40 @@
+// The program's one wait: every read of the keyboard or of standard input,
+// every write to the display or to a standard stream, every pause and every
+// wait for a key blocks here and nowhere else, so that a signal from outside
+// ends each of them in the same way.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "console/terminal/signals.hpp"
+
+namespace ninthwise {
+
+enum class WaitFor { readable, writable };
+
+enum class WaitEnd {
+  ready,     // the descriptor can be read or written without blocking
+  deadline,  // the deadline passed first
+  signal,    // a signal was recorded (the wake pipe), or an ending one is
+};
+
+using WaitClock = std::chrono::steady_clock;
+
+// Waits until the descriptor is ready, the deadline passes or a signal is
+// recorded; no descriptor (fd < 0) waits for the other two alone, and no
+// deadline waits as long as it takes. A descriptor that is ready wins over a
+// signal recorded at the same time, so that output still goes out while the
+// program ends; but once an ending signal is recorded the wait never blocks,
+// whatever the descriptor. A hang-up or an error on the descriptor counts as
+// ready: the read or write that follows reports it.
+WaitEnd wait_for(int fd, WaitFor direction, std::optional<WaitClock::time_point> deadline,
+                 const SignalWatch& signals);
+
+// Writes all the bytes, waiting through wait_for whenever the descriptor
+// cannot take more. Returns 0, the errno that stopped it, or EINTR when an
+// ending signal was recorded while the descriptor could take nothing.
+int write_all(int fd, std::string_view bytes, const SignalWatch& signals);
+
+}  // namespace ninthwise
