@@ -119,13 +119,6 @@ void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(m
 void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The decoder builds its tables on first use; that is not growth.
-  static const bool warmed = [] {
-    decode_whole("\033[A");
-    return true;
-  }();
-  (void)warmed;
-
   Reads reads{0x9E3779B97F4A7C15u};
   std::size_t seed_bytes = std::min<std::size_t>(size, 4);
   for (std::size_t i = 0; i < seed_bytes; ++i) reads.state = reads.state * 131 + data[i];

@@ -4,6 +4,9 @@
 // Every input byte starts one of these shapes:
 //   ESC [ ... and ESC O ...   a key's sequence, looked up in the table below;
 //                             an unknown one is skipped up to its final byte
+//   ESC [ M and three bytes   a mouse report (X10 form), dropped whole; the
+//                             SGR form ESC [ < ... M or m and rxvt's
+//                             ESC [ ... M are unknown sequences, dropped too
 //   ESC ESC [ ... / ESC ESC O ...  the same key with Alt (rxvt's Alt prefix)
 //   ESC <byte>                Alt with that key
 //   ESC alone                 the Esc key, once nothing follows for a while
@@ -13,8 +16,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
+#include <string_view>
 
 #include "console/terminal/code_page.hpp"
 
@@ -264,55 +269,92 @@ std::optional<BiosKey> alt_with(char byte) {
   return std::nullopt;  // Alt with a punctuation key or the space bar: not a key here
 }
 
+// One known sequence of the expanded table.
 struct Entry {
-  std::string bytes;
-  PcKey key;
-  std::uint8_t modifiers;
+  static constexpr std::size_t most_bytes = 8;
+  std::array<char, most_bytes> bytes{};
+  std::size_t length = 0;
+  PcKey key{};
+  std::uint8_t modifiers = no_modifier;
+  constexpr std::string_view view() const { return {bytes.data(), length}; }
 };
 
-void add_entry(std::vector<Entry>& table, std::string bytes, const PcKey& key,
-               std::uint8_t modifiers) {
-  auto mark = bytes.find('_');
-  if (mark == std::string::npos) {
-    table.push_back({std::move(bytes), key, modifiers});
+constexpr std::size_t expansions(std::string_view bytes) {
+  return bytes.find('_') == std::string_view::npos ? 1 : 7;
+}
+
+// How many entries the sources below expand to.
+constexpr std::size_t entry_count() {
+  std::size_t count = 0;
+  for (const Sequence& sequence : sequences) count += expansions(sequence.bytes);
+  for (std::string_view introducer : letter_introducers) {
+    count += std::size(letter_keys) * expansions(introducer);
+  }
+  for (const NumberEnding& ending : number_endings) {
+    count += std::size(numbered_keys) * expansions(ending.bytes);
+  }
+  return count;
+}
+
+using Table = std::array<Entry, entry_count()>;
+
+// Appends the parts' bytes as one entry, or as one for each of the modifier
+// digits 2 to 8 where a part holds '_'.
+constexpr void add_entry(Table& table, std::size_t& next,
+                         std::initializer_list<std::string_view> parts, const PcKey& key,
+                         std::uint8_t modifiers) {
+  Entry entry{};
+  entry.key = key;
+  entry.modifiers = modifiers;
+  std::size_t mark = Entry::most_bytes;
+  for (std::string_view part : parts) {
+    for (char byte : part) {
+      if (byte == '_') mark = entry.length;
+      entry.bytes[entry.length++] = byte;
+    }
+  }
+  if (mark == Entry::most_bytes) {
+    table[next++] = entry;
     return;
   }
   for (char digit = '2'; digit <= '8'; ++digit) {
-    bytes[mark] = digit;
-    table.push_back({bytes, key, static_cast<std::uint8_t>(modifiers | (digit - '1'))});
+    entry.bytes[mark] = digit;
+    entry.modifiers = static_cast<std::uint8_t>(modifiers | (digit - '1'));
+    table[next++] = entry;
   }
 }
 
-// Every known sequence, sorted. No entry is the start of another, so a
-// complete match never waits.
-std::vector<Entry> build_table() {
-  std::vector<Entry> table;
+// Every known sequence, sorted, built by the compiler.
+constexpr Table sequence_table = [] {
+  Table table{};
+  std::size_t next = 0;
   for (const Sequence& sequence : sequences) {
-    add_entry(table, std::string(sequence.bytes), sequence.key, sequence.modifiers);
+    add_entry(table, next, {sequence.bytes}, sequence.key, sequence.modifiers);
   }
   for (std::string_view introducer : letter_introducers) {
     for (const LetterKey& key : letter_keys) {
-      add_entry(table, std::string(introducer) + key.letter, key.key, no_modifier);
+      add_entry(table, next, {introducer, std::string_view(&key.letter, 1)}, key.key, no_modifier);
     }
   }
   for (const NumberedKey& key : numbered_keys) {
     for (const NumberEnding& ending : number_endings) {
-      add_entry(table, "\033[" + std::string(key.number) + std::string(ending.bytes), key.key,
+      add_entry(table, next, {"\033[", key.number, ending.bytes}, key.key,
                 key.modifiers | ending.modifiers);
     }
   }
   std::sort(table.begin(), table.end(),
-            [](const Entry& a, const Entry& b) { return a.bytes < b.bytes; });
-  for (std::size_t i = 1; i < table.size(); ++i) {
-    assert(!table[i].bytes.starts_with(table[i - 1].bytes));
-  }
+            [](const Entry& a, const Entry& b) { return a.view() < b.view(); });
   return table;
-}
+}();
 
-const std::vector<Entry>& sequence_table() {
-  static const std::vector<Entry> table = build_table();
-  return table;
+// No entry is the start of another, so a complete match never waits.
+constexpr bool prefix_free(const Table& table) {
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    if (table[i].view().starts_with(table[i - 1].view())) return false;
+  }
+  return true;
 }
+static_assert(prefix_free(sequence_table));
 
 struct Lookup {
   const Entry* exact = nullptr;  // the entry these bytes are
@@ -320,26 +362,42 @@ struct Lookup {
 };
 
 Lookup look_up(std::string_view bytes) {
-  const auto& table = sequence_table();
   auto found = std::lower_bound(
-      table.begin(), table.end(), bytes,
-      [](const Entry& entry, std::string_view wanted) { return entry.bytes < wanted; });
+      sequence_table.begin(), sequence_table.end(), bytes,
+      [](const Entry& entry, std::string_view wanted) { return entry.view() < wanted; });
   Lookup result;
-  if (found != table.end() && found->bytes == bytes) {
+  if (found != sequence_table.end() && found->view() == bytes) {
     result.exact = &*found;
     ++found;
   }
-  result.longer = found != table.end() && std::string_view(found->bytes).starts_with(bytes);
+  result.longer = found != sequence_table.end() && found->view().starts_with(bytes);
   return result;
 }
 
-// What the bytes at the front of the held ones come to: how many of them one
-// key (or nothing) takes. No value: they end inside an unfinished sequence.
-struct Step {
-  std::size_t consumed;
-  std::optional<BiosKey> key;
+// What the bytes at the front of the held ones come to, as a key table
+// answers: a complete key, bytes that are no key and go (a sequence the PC
+// keyboard has no key for, a mouse report), or a partial sequence that waits
+// for more.
+struct Outcome {
+  enum Kind { complete, discarded, partial };
+  Kind kind;
+  std::size_t consumed = 0;  // complete and discarded: the bytes taken
+  BiosKey key{};             // complete: the key
 };
-using Outcome = std::optional<Step>;
+
+constexpr Outcome partial{Outcome::partial};
+constexpr Outcome complete(std::size_t consumed, BiosKey key) {
+  return {Outcome::complete, consumed, key};
+}
+constexpr Outcome discarded(std::size_t consumed) { return {Outcome::discarded, consumed}; }
+// A key the bytes may or may not make.
+constexpr Outcome taken(std::size_t consumed, std::optional<BiosKey> key) {
+  return key ? complete(consumed, *key) : discarded(consumed);
+}
+// Unfinished bytes: waiting for more, or all dropped once nothing more comes.
+constexpr Outcome unfinished(std::size_t held, bool expired) {
+  return expired ? discarded(held) : partial;
+}
 
 std::uint8_t byte_at(std::string_view bytes, std::size_t index) {
   return static_cast<std::uint8_t>(bytes[index]);
@@ -356,7 +414,9 @@ bool continues(bool after_csi, std::uint8_t byte) {
 // A sequence that is not in the table is skipped up to its final byte. A byte
 // that cannot stand inside it ends it early and is decoded afresh, so a key
 // typed into a broken sequence (Ctrl-C, say) is not lost. ESC O without a
-// sequence after it is Alt-O.
+// sequence after it is Alt-O. The SGR mouse report (ESC [ < b ; x ; y and M
+// or m) and rxvt's (ESC [ b ; x ; y M) go whole this way: their bytes are
+// all parameters up to the final M or m.
 Outcome skip_unknown(std::string_view sequence, bool expired, std::uint8_t extra_modifiers) {
   bool after_csi = sequence[1] == '[';
   auto lone_introducer = [&]() -> std::optional<BiosKey> {
@@ -365,26 +425,37 @@ Outcome skip_unknown(std::string_view sequence, bool expired, std::uint8_t extra
   };
   // The Linux console's function keys take one byte after ESC [ [.
   if (after_csi && sequence.size() > 2 && sequence[2] == '[') {
-    if (sequence.size() == 3) return expired ? Outcome(Step{3, std::nullopt}) : std::nullopt;
-    return Step{is_final(byte_at(sequence, 3)) ? 4u : 3u, std::nullopt};
+    if (sequence.size() == 3) return unfinished(3, expired);
+    return discarded(is_final(byte_at(sequence, 3)) ? 4u : 3u);
   }
   for (std::size_t i = 2; i < sequence.size(); ++i) {
     std::uint8_t byte = byte_at(sequence, i);
     if (continues(after_csi, byte)) continue;
-    if (is_final(byte)) return Step{i + 1, std::nullopt};
-    return Step{i, i == 2 ? lone_introducer() : std::nullopt};
+    if (is_final(byte)) return discarded(i + 1);
+    return taken(i, i == 2 ? lone_introducer() : std::nullopt);
   }
-  if (!expired) return std::nullopt;
-  return Step{sequence.size(), sequence.size() == 2 ? lone_introducer() : std::nullopt};
+  if (!expired) return partial;
+  return taken(sequence.size(), sequence.size() == 2 ? lone_introducer() : std::nullopt);
 }
+
+// The X10 mouse report: ESC [ M and three bytes of any value (the button and
+// the column and row, each plus 32), all of it dropped. A terminal whose
+// mouse reporting an earlier program left on sends one for every click.
+constexpr std::string_view x10_mouse = "\033[M";
+constexpr std::size_t x10_mouse_length = 6;
 
 // ESC [ or ESC O and what follows.
 Outcome decode_sequence(std::string_view sequence, bool expired, std::uint8_t extra_modifiers) {
+  if (sequence.starts_with(x10_mouse)) {
+    if (sequence.size() < x10_mouse_length) return unfinished(sequence.size(), expired);
+    return discarded(x10_mouse_length);
+  }
   Lookup found = look_up(sequence);
   if (found.exact) {
-    return Step{sequence.size(), press(found.exact->key, found.exact->modifiers | extra_modifiers)};
+    return taken(sequence.size(),
+                 press(found.exact->key, found.exact->modifiers | extra_modifiers));
   }
-  if (found.longer && !expired) return std::nullopt;
+  if (found.longer && !expired) return partial;
   return skip_unknown(sequence, expired, extra_modifiers);
 }
 
@@ -434,46 +505,44 @@ Outcome decode_typed(std::string_view held, bool expired) {
   Utf8 typed = decode_utf8(held);
   switch (typed.kind) {
     case Utf8::unfinished:
-      return expired ? Outcome(Step{held.size(), std::nullopt}) : std::nullopt;
+      return unfinished(held.size(), expired);
     case Utf8::broken:
-      return Step{typed.length, std::nullopt};
+      return discarded(typed.length);
     case Utf8::complete:
       break;
   }
   auto byte = byte_of_glyph(typed.code);
-  if (!byte) return Step{typed.length, std::nullopt};
-  return Step{typed.length, character(static_cast<char>(*byte))};
+  if (!byte) return discarded(typed.length);
+  return complete(typed.length, character(static_cast<char>(*byte)));
 }
 
 // ESC ESC: rxvt's Alt before a key's sequence, or Esc pressed twice.
 Outcome decode_alt_prefix(std::string_view held, bool expired) {
-  if (held.size() == 2) return expired ? Outcome(Step{1, escape_key}) : std::nullopt;
-  if (held[2] != '[' && held[2] != 'O') return Step{1, escape_key};
+  if (held.size() == 2) return expired ? complete(1, escape_key) : partial;
+  if (held[2] != '[' && held[2] != 'O') return complete(1, escape_key);
   Outcome inner = decode_sequence(held.substr(1), expired, alt);
-  if (!inner) return std::nullopt;
-  return Step{inner->consumed + 1, inner->key};
+  if (inner.kind != Outcome::partial) ++inner.consumed;
+  return inner;
 }
 
 Outcome decode_escape(std::string_view held, bool expired) {
-  if (held.size() == 1) return expired ? Outcome(Step{1, escape_key}) : std::nullopt;
+  if (held.size() == 1) return expired ? complete(1, escape_key) : partial;
   char next = held[1];
   if (next == '[' || next == 'O') return decode_sequence(held, expired, no_modifier);
   if (next == escape) return decode_alt_prefix(held, expired);
   if (byte_at(held, 1) >= 0x80) {
     // Alt with a character beyond ASCII: no key, but the whole character goes.
     Utf8 typed = decode_utf8(held.substr(1));
-    if (typed.kind == Utf8::unfinished) {
-      return expired ? Outcome(Step{held.size(), std::nullopt}) : std::nullopt;
-    }
-    return Step{1 + typed.length, std::nullopt};
+    if (typed.kind == Utf8::unfinished) return unfinished(held.size(), expired);
+    return discarded(1 + typed.length);
   }
   for (const AltControl& control : alt_controls) {
-    if (control.byte == next) return Step{2, control.key};
+    if (control.byte == next) return complete(2, control.key);
   }
   // No PC key is Alt with another control key: it is Esc, then that key,
   // which keeps a Ctrl-C typed right after Esc.
-  if (byte_at(held, 1) < 0x20) return Step{1, escape_key};
-  return Step{2, alt_with(next)};
+  if (byte_at(held, 1) < 0x20) return complete(1, escape_key);
+  return taken(2, alt_with(next));
 }
 
 BiosKey character_key(std::uint8_t byte) {
@@ -486,7 +555,7 @@ Outcome decode_next(std::string_view held, bool expired) {
   std::uint8_t first = byte_at(held, 0);
   if (first == escape) return decode_escape(held, expired);
   if (first >= 0x80) return decode_typed(held, expired);
-  return Step{1, character_key(first)};
+  return complete(1, character_key(first));
 }
 
 }  // namespace
@@ -510,10 +579,10 @@ void KeyDecoder::elapsed(std::chrono::milliseconds quiet, std::vector<BiosKey>& 
 
 void KeyDecoder::resolve(bool expired, std::vector<BiosKey>& keys) {
   while (!held_.empty()) {
-    Outcome step = decode_next(held_, expired);
-    if (!step) return;
-    if (step->key && !(*step->key == ctrl_break_key)) keys.push_back(*step->key);
-    held_.erase(0, step->consumed);
+    const Outcome step = decode_next(held_, expired);
+    if (step.kind == Outcome::partial) return;
+    if (step.kind == Outcome::complete && !(step.key == ctrl_break_key)) keys.push_back(step.key);
+    held_.erase(0, step.consumed);
   }
 }
 

@@ -523,6 +523,54 @@ TEST(KeyDecoder, FloodedSequenceIsSkippedWhole) {
   }
 }
 
+// Mouse reports from a terminal whose reporting was left on: each goes whole,
+// whatever its bytes, and the keys around it stay.
+TEST(KeyDecoder, MouseReportsAreDroppedWhole) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      // X10: button, column and row, each plus 32; a click at the top left,
+      // its release, a wheel turn, a click far right (bytes beyond 127), and
+      // bytes that would be keys or sequences on their own.
+      {"x10_press", "\033[M !!"},
+      {"x10_release", "\033[M#!!"},
+      {"x10_wheel", "\033[M`5("},
+      {"x10_far_column", "\033[M \xff\x80"},
+      {"x10_bytes_like_keys", "\033[M\x7f\x7f~"},
+      {"x10_bytes_like_a_sequence", "\033[M[A~"},
+      // SGR: ESC [ < button ; column ; row, M for a press, m for a release.
+      {"sgr_press", "\033[<0;12;7M"},
+      {"sgr_release", "\033[<0;12;7m"},
+      {"sgr_wheel_far", "\033[<65;300;120M"},
+      // rxvt: ESC [ button ; column ; row M, the button plus 32.
+      {"rxvt_press", "\033[32;12;7M"},
+      {"rxvt_release", "\033[35;2;3M"},
+      // Several reports in a row, as a drag sends them.
+      {"drag", "\033[M@!!\033[MA\"!\033[<32;3;1M\033[35;4;1M"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string typed = "a" + c.bytes + "b";
+    EXPECT_EQ(show(decode_then_wait(typed)), show({chr('a'), chr('b')}));
+    KeyDecoder decoder;
+    Keys keys;
+    for (char byte : typed) decoder.feed(std::string(1, byte), keys);
+    EXPECT_FALSE(decoder.pending());
+    EXPECT_EQ(show(keys), show({chr('a'), chr('b')})) << "fed byte by byte";
+  }
+  // A report cut short by the wait goes too; nothing of it is typed.
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.feed("\033[M !", keys);
+  EXPECT_TRUE(decoder.pending());
+  decoder.elapsed(KeyDecoder::sequence_wait, keys);
+  EXPECT_FALSE(decoder.pending());
+  decoder.feed("x", keys);
+  EXPECT_EQ(show(keys), show({chr('x')}));
+}
+
 TEST(KeyDecoder, NothingHeldMeansNothingPending) {
   KeyDecoder decoder;
   Keys keys;
