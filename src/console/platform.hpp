@@ -39,9 +39,11 @@ class Platform : public Clock {
   virtual void scroll_rows(int top, int bottom) = 0;
   virtual void blank_rows(int top, int bottom) = 0;
 
-  // Keyboard. peek_key does not wait for a key (it may block for a few
-  // milliseconds when asked again and again with nothing waiting, so that a
-  // polling loop costs no CPU); the key stays queued. take_key waits.
+  // Keyboard. peek_key does not wait for a key, except when it is asked
+  // again with nothing waiting and no other call since: the caller is then a
+  // polling loop that only waits, and the peek blocks until a key or a signal
+  // comes, so that the loop costs no CPU and no wake-up. The key stays
+  // queued. take_key waits.
   virtual std::optional<BiosKey> peek_key() = 0;
   virtual BiosKey take_key() = 0;
   virtual void flush_keys() = 0;

@@ -62,7 +62,8 @@ PosixTerminal::PosixTerminal(const TerminalStreams& streams)
       display_fd_(display_.fd()),
       modes_(display_.input_is_tty() ? streams.input : -1),
       keyboard_fd_(display_.input_is_tty() ? streams.input : -1),
-      keys_(keyboard_fd_, signals_) {
+      keys_(keyboard_fd_, signals_),
+      stdout_stalls_(can_stall(streams.output)) {
   const char* term = std::getenv("TERM");
   RendererSetup setup;
   setup.linux_console = term != nullptr && std::string_view(term).starts_with("linux");
@@ -168,7 +169,7 @@ void PosixTerminal::flush(bool may_throw) {
   }
   if (!stdout_out_.empty()) {
     if (!stdout_gone_) {
-      stdout_error = write_all(output_fd_, stdout_out_, signals_);
+      stdout_error = write_all(output_fd_, stdout_out_, signals_, stdout_stalls_);
       stdout_gone_ = stdout_error != 0 && stdout_error != EINTR;
     }
     stdout_out_.clear();

@@ -107,6 +107,8 @@ class PosixTerminal final : public Platform {
   // the end sequence's own output is then written as far as it goes.
   bool cut_write_thrown_ = false;
 
+  bool stdout_stalls_;  // standard output may wait for a reader (not a file)
+
   std::string input_buffer_;
   std::size_t input_next_ = 0;
   bool input_ended_ = false;

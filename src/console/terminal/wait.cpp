@@ -3,6 +3,7 @@
 #include "console/terminal/wait.hpp"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,12 +52,19 @@ WaitEnd wait_for(int fd, WaitFor direction, std::optional<WaitClock::time_point>
   }
 }
 
-int write_all(int fd, std::string_view bytes, const SignalWatch& signals) {
+bool can_stall(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return true;
+  return !S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode);
+}
+
+int write_all(int fd, std::string_view bytes, const SignalWatch& signals, bool stalls) {
   while (!bytes.empty()) {
     // Waiting first keeps a stream that nobody reads from holding the
     // program in write(): poll() is where it waits, and a signal ends that.
     // A write that then blocks part-way returns what it wrote on a signal.
-    const WaitEnd end = wait_for(fd, WaitFor::writable, std::nullopt, signals);
+    const WaitEnd end =
+        stalls ? wait_for(fd, WaitFor::writable, std::nullopt, signals) : WaitEnd::ready;
     if (end != WaitEnd::ready) {
       if (signals.ending_signal() != 0) return EINTR;
       continue;

@@ -32,9 +32,14 @@ using WaitClock = std::chrono::steady_clock;
 WaitEnd wait_for(int fd, WaitFor direction, std::optional<WaitClock::time_point> deadline,
                  const SignalWatch& signals);
 
-// Writes all the bytes, waiting through wait_for whenever the descriptor
-// cannot take more. Returns 0, the errno that stopped it, or EINTR when an
-// ending signal was recorded while the descriptor could take nothing.
-int write_all(int fd, std::string_view bytes, const SignalWatch& signals);
+// Whether a write to the descriptor can block until someone reads (a pipe,
+// a terminal, a socket). A regular file or a block device never waits for a
+// reader: the wait before each write would only cost a system call.
+bool can_stall(int fd);
+
+// Writes all the bytes, waiting through wait_for first whenever the
+// descriptor can stall. Returns 0, the errno that stopped it, or EINTR when
+// an ending signal was recorded while the descriptor could take nothing.
+int write_all(int fd, std::string_view bytes, const SignalWatch& signals, bool stalls = true);
 
 }  // namespace ninthwise
