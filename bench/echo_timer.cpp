@@ -1,11 +1,15 @@
-// Times the echo of typed letters: runs a command on a new pseudo-terminal,
-// brings it to where it reads a line (steps of "wait for this text, then
-// type these keys"), then types letters one at a time, each once the command
-// has been quiet for a while, and measures from the write of each letter to
-// the moment the letter comes back. Prints every echo time in microseconds,
-// one a line.
+// Times the echo of typed letters: runs each command on a new pseudo-terminal,
+// brings it to where it reads a line (steps of "wait for this text, then type
+// these keys"), then types letters one at a time, taking turns among the
+// commands, each letter once its command has been quiet for a while, and
+// measures from the write of each letter to the moment it comes back. Taking
+// turns letter by letter, a change of load on the machine meets every
+// command alike. Prints each echo time as a line of the command's name and
+// the time in microseconds.
 //
-//   echo_timer LETTERS [TEXT KEYS]... -- COMMAND [ARGUMENT]...
+//   echo_timer LETTERS NAME STEPS COMMAND [NAME STEPS COMMAND]...
+//
+// STEPS is "TEXT|KEYS|TEXT|KEYS..." (empty: none); COMMAND runs with sh -c.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -84,46 +88,80 @@ pid_t spawn(int master, char** command) {
   _exit(127);
 }
 
+struct Target {
+  std::string name;
+  int master = -1;
+  pid_t child = -1;
+};
+
+std::vector<std::string> split_steps(std::string_view steps) {
+  std::vector<std::string> parts;
+  if (steps.empty()) return parts;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t bar = steps.find('|', at);
+    parts.emplace_back(steps.substr(at, bar - at));
+    if (bar == std::string_view::npos) break;
+    at = bar + 1;
+  }
+  if (parts.size() % 2 != 0) fail("STEPS must be pairs of TEXT|KEYS");
+  return parts;
+}
+
+Target start(const char* name, const char* steps, const char* command) {
+  Target target;
+  target.name = name;
+  target.master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (target.master < 0 || grantpt(target.master) != 0 || unlockpt(target.master) != 0) {
+    fail("no pseudo-terminal");
+  }
+  winsize size{25, 80, 0, 0};
+  ioctl(target.master, TIOCSWINSZ, &size);
+  const std::string shell_command = std::string("exec ") + command;
+  char* arguments[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                       const_cast<char*>(shell_command.c_str()), nullptr};
+  target.child = spawn(target.master, arguments);
+  const std::vector<std::string> parts = split_steps(steps);
+  std::string seen;
+  for (std::size_t i = 0; i < parts.size(); i += 2) {
+    wait_for_text(target.master, seen, parts[i]);
+    send(target.master, parts[i + 1]);
+  }
+  settle(target.master);
+  return target;
+}
+
+double time_echo(const Target& target, char letter) {
+  std::string echo;
+  const auto begin = Clock::now();
+  send(target.master, std::string_view(&letter, 1));
+  while (echo.find(letter) == std::string::npos) {
+    if (!read_some(target.master, echo, give_up_ms)) fail("no echo");
+  }
+  const double took = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+  settle(target.master);
+  return took;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) fail("usage: echo_timer LETTERS [TEXT KEYS]... -- COMMAND...");
+  if (argc < 5 || (argc - 2) % 3 != 0) fail("usage: echo_timer LETTERS NAME STEPS COMMAND...");
   const int letters = std::atoi(argv[1]);
-  int at = 2;
-  std::vector<std::pair<std::string, std::string>> steps;
-  while (at + 1 < argc && std::string_view(argv[at]) != "--") {
-    steps.emplace_back(argv[at], argv[at + 1]);
-    at += 2;
-  }
-  if (at >= argc || std::string_view(argv[at]) != "--" || at + 1 >= argc) fail("no command");
-
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("no pseudo-terminal");
-  winsize size{25, 80, 0, 0};
-  ioctl(master, TIOCSWINSZ, &size);
-  const pid_t child = spawn(master, argv + at + 1);
-
-  std::string seen;
-  for (const auto& [text, keys] : steps) {
-    wait_for_text(master, seen, text);
-    send(master, keys);
-  }
-  settle(master);
+  std::vector<Target> targets;
+  for (int at = 2; at + 2 < argc; at += 3)
+    targets.push_back(start(argv[at], argv[at + 1], argv[at + 2]));
   for (int i = 0; i < letters; ++i) {
     const char letter = static_cast<char>('a' + i % 26);
-    std::string echo;
-    const auto start = Clock::now();
-    send(master, std::string_view(&letter, 1));
-    while (echo.find(letter) == std::string::npos) {
-      if (!read_some(master, echo, give_up_ms)) fail("no echo");
+    for (Target& target : targets) {
+      std::printf("%s %.1f\n", target.name.c_str(), time_echo(target, letter));
     }
-    const auto took = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-    std::printf("%.1f\n", took);
-    settle(master);
   }
-  close(master);
-  kill(child, SIGHUP);
-  int status;
-  waitpid(child, &status, 0);
+  for (Target& target : targets) {
+    close(target.master);
+    kill(target.child, SIGHUP);
+    int status;
+    waitpid(target.child, &status, 0);
+  }
   return 0;
 }
