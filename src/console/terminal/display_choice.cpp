@@ -6,21 +6,34 @@
 
 namespace ninthwise {
 
+namespace {
+
+// The terminal at this path opened for the display, or -1.
+int open_terminal(const char* path) {
+  if (path == nullptr) return -1;
+  const int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (isatty(fd) != 1) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 DisplayChoice::DisplayChoice(int input_fd, int output_fd, const char* controlling_terminal)
     : input_is_tty_(isatty(input_fd) == 1), output_is_tty_(isatty(output_fd) == 1) {
   if (output_is_tty_) {
-    fd_ = output_fd;
+    // Standard output itself where the terminal has no name to open again.
+    fd_ = open_terminal(ttyname(output_fd));
+    owned_ = fd_ >= 0;
+    if (!owned_) fd_ = output_fd;
     return;
   }
   if (!input_is_tty_) return;
-  const int fd = open(controlling_terminal, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (isatty(fd) != 1) {
-    close(fd);
-    return;
-  }
-  fd_ = fd;
-  owned_ = true;
+  fd_ = open_terminal(controlling_terminal);
+  owned_ = fd_ >= 0;
 }
 
 DisplayChoice::~DisplayChoice() {

@@ -63,7 +63,8 @@ PosixTerminal::PosixTerminal(const TerminalStreams& streams)
       modes_(display_.input_is_tty() ? streams.input : -1),
       keyboard_fd_(display_.input_is_tty() ? streams.input : -1),
       keys_(keyboard_fd_, signals_),
-      stdout_stalls_(can_stall(streams.output)) {
+      display_outlet_(display_.nonblocking() ? Outlet::write_first : Outlet::wait_first),
+      stdout_outlet_(can_stall(streams.output) ? Outlet::wait_first : Outlet::write_first) {
   const char* term = std::getenv("TERM");
   RendererSetup setup;
   setup.linux_console = term != nullptr && std::string_view(term).starts_with("linux");
@@ -162,14 +163,14 @@ void PosixTerminal::flush(bool may_throw) {
   int stdout_error = 0;
   if (!display_out_.empty()) {
     if (display_fd_ >= 0 && !display_gone_) {
-      display_error = write_all(display_fd_, display_out_, signals_);
+      display_error = write_all(display_fd_, display_out_, signals_, display_outlet_);
       display_gone_ = display_error != 0 && display_error != EINTR;
     }
     display_out_.clear();
   }
   if (!stdout_out_.empty()) {
     if (!stdout_gone_) {
-      stdout_error = write_all(output_fd_, stdout_out_, signals_, stdout_stalls_);
+      stdout_error = write_all(output_fd_, stdout_out_, signals_, stdout_outlet_);
       stdout_gone_ = stdout_error != 0 && stdout_error != EINTR;
     }
     stdout_out_.clear();

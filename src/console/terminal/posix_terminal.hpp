@@ -15,6 +15,7 @@
 #include "console/terminal/renderer.hpp"
 #include "console/terminal/signals.hpp"
 #include "console/terminal/terminal_modes.hpp"
+#include "console/terminal/wait.hpp"
 
 namespace ninthwise {
 
@@ -107,7 +108,8 @@ class PosixTerminal final : public Platform {
   // the end sequence's own output is then written as far as it goes.
   bool cut_write_thrown_ = false;
 
-  bool stdout_stalls_;  // standard output may wait for a reader (not a file)
+  Outlet display_outlet_;
+  Outlet stdout_outlet_;
 
   std::string input_buffer_;
   std::size_t input_next_ = 0;

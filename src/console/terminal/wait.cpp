@@ -58,23 +58,26 @@ bool can_stall(int fd) {
   return !S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode);
 }
 
-int write_all(int fd, std::string_view bytes, const SignalWatch& signals, bool stalls) {
+int write_all(int fd, std::string_view bytes, const SignalWatch& signals, Outlet outlet) {
+  bool wait = outlet == Outlet::wait_first;
   while (!bytes.empty()) {
-    // Waiting first keeps a stream that nobody reads from holding the
-    // program in write(): poll() is where it waits, and a signal ends that.
-    // A write that then blocks part-way returns what it wrote on a signal.
-    const WaitEnd end =
-        stalls ? wait_for(fd, WaitFor::writable, std::nullopt, signals) : WaitEnd::ready;
-    if (end != WaitEnd::ready) {
+    // A blocking write that blocks part-way returns what it wrote on a
+    // signal, so after a wait only a write that took nothing can hold on.
+    if (wait && wait_for(fd, WaitFor::writable, std::nullopt, signals) != WaitEnd::ready) {
       if (signals.ending_signal() != 0) return EINTR;
       continue;
     }
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
+      wait = outlet == Outlet::wait_first;
       continue;
     }
-    if (written < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait = true;
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
     return written < 0 ? errno : EIO;
   }
   return 0;

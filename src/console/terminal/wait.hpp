@@ -34,12 +34,22 @@ WaitEnd wait_for(int fd, WaitFor direction, std::optional<WaitClock::time_point>
 
 // Whether a write to the descriptor can block until someone reads (a pipe,
 // a terminal, a socket). A regular file or a block device never waits for a
-// reader: the wait before each write would only cost a system call.
+// reader.
 bool can_stall(int fd);
 
-// Writes all the bytes, waiting through wait_for first whenever the
-// descriptor can stall. Returns 0, the errno that stopped it, or EINTR when
-// an ending signal was recorded while the descriptor could take nothing.
-int write_all(int fd, std::string_view bytes, const SignalWatch& signals, bool stalls = true);
+// How write_all meets a descriptor that may not take the bytes now.
+enum class Outlet {
+  // Blocking and able to stall: wait first, so that the program waits in
+  // poll(), which a signal ends, and not in write(), which it may not.
+  wait_first,
+  // Non-blocking (it answers EAGAIN), or never stalling: write first, and
+  // wait only when it has taken nothing.
+  write_first,
+};
+
+// Writes all the bytes, waiting through wait_for whenever the descriptor
+// cannot take more. Returns 0, the errno that stopped it, or EINTR when an
+// ending signal was recorded while the descriptor could take nothing.
+int write_all(int fd, std::string_view bytes, const SignalWatch& signals, Outlet outlet);
 
 }  // namespace ninthwise

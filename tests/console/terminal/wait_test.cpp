@@ -134,10 +134,29 @@ TEST(Wait, SignalDuringTheWaitEndsItAndAnEndingOneKeepsEndingWaits) {
   EXPECT_EQ(wait_for(pipe.write_end, WaitFor::writable, std::nullopt, signals), WaitEnd::ready);
 }
 
-TEST(WaitWrite, AllBytesReachASlowReader) {
-  SignalWatch signals;
-  Pipe pipe;
-  pipe.fill();
+// A blocking pipe is waited for before each write; a non-blocking one (the
+// display opened by the program) is written first and waited for on EAGAIN.
+struct OutletCase {
+  const char* name;
+  Outlet outlet;
+  bool nonblocking;
+};
+
+class WaitWrite : public ::testing::TestWithParam<OutletCase> {
+ protected:
+  void SetUp() override {
+    pipe_.fill();
+    if (GetParam().nonblocking) {
+      fcntl(pipe_.write_end, F_SETFL, fcntl(pipe_.write_end, F_GETFL) | O_NONBLOCK);
+    }
+  }
+  // Looked at before the watch below puts its handler in place.
+  const bool term_is_default_ = signal_is_default(SIGTERM);
+  SignalWatch signals_;
+  Pipe pipe_;
+};
+
+TEST_P(WaitWrite, AllBytesReachASlowReader) {
   Watchdog watchdog;
   const std::string bytes(100'000, 'b');
   std::string got;
@@ -145,37 +164,41 @@ TEST(WaitWrite, AllBytesReachASlowReader) {
     char chunk[1024];
     while (got.size() < 4096 + bytes.size()) {
       std::this_thread::sleep_for(1ms);
-      const ssize_t count = read(pipe.read_end, chunk, sizeof chunk);
+      const ssize_t count = read(pipe_.read_end, chunk, sizeof chunk);
       if (count <= 0) break;
       got.append(chunk, static_cast<std::size_t>(count));
     }
   });
-  EXPECT_EQ(write_all(pipe.write_end, bytes, signals), 0);
+  EXPECT_EQ(write_all(pipe_.write_end, bytes, signals_, GetParam().outlet), 0);
   reader.join();
   EXPECT_EQ(got.size(), 4096 + bytes.size());
   EXPECT_EQ(got.substr(4096), bytes);
 }
 
-TEST(WaitWrite, SignalEndsAWriteNobodyReads) {
-  if (!signal_is_default(SIGTERM)) GTEST_SKIP() << "SIGTERM is not at its default here";
-  SignalWatch signals;
-  Pipe pipe;
-  pipe.fill();
+TEST_P(WaitWrite, SignalEndsAWriteNobodyReads) {
+  if (!term_is_default_) GTEST_SKIP() << "SIGTERM is not at its default here";
   Watchdog watchdog;
   {
     LateSignal term(SIGTERM, 50ms);
-    EXPECT_EQ(write_all(pipe.write_end, std::string(10'000, 'w'), signals), EINTR);
+    EXPECT_EQ(write_all(pipe_.write_end, std::string(10'000, 'w'), signals_, GetParam().outlet),
+              EINTR);
   }
   // Once the program is ending, a stream that takes nothing never blocks.
-  EXPECT_EQ(write_all(pipe.write_end, "more", signals), EINTR);
+  EXPECT_EQ(write_all(pipe_.write_end, "more", signals_, GetParam().outlet), EINTR);
 }
 
-TEST(WaitWrite, ClosedReaderAnswersEpipe) {
+INSTANTIATE_TEST_SUITE_P(Outlets, WaitWrite,
+                         ::testing::Values(OutletCase{"blocking", Outlet::wait_first, false},
+                                           OutletCase{"nonblocking", Outlet::write_first, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WaitWriteEnd, ClosedReaderAnswersEpipe) {
   SignalWatch signals;  // SIGPIPE ignored: the failure comes back from write()
   Pipe pipe;
   close(pipe.read_end);
   pipe.read_end = -1;
-  EXPECT_EQ(write_all(pipe.write_end, "gone", signals), EPIPE);
+  EXPECT_EQ(write_all(pipe.write_end, "gone", signals, Outlet::wait_first), EPIPE);
+  EXPECT_EQ(write_all(pipe.write_end, "gone", signals, Outlet::write_first), EPIPE);
 }
 
 }  // namespace
