@@ -31,96 +31,18 @@
 #include "errors/run_time_error.hpp"
 #include "game/game_flow.hpp"
 #include "game/program.hpp"
+#include "support/pseudo_terminal.hpp"
 #include "support/terminal_model.hpp"
 
 namespace ninthwise {
 namespace {
 
+using testing::Pty;
+using testing::signal_is_default;
+using testing::Watchdog;
+
 using namespace std::string_literals;
 using testing::TerminalModel;
-
-// A pseudo-terminal pair of a fixed size; the test plays the terminal on the
-// master side, the PosixTerminal gets the slave as its streams.
-class Pty {
- public:
-  explicit Pty(unsigned short rows = 25, unsigned short columns = 80) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slave_name_ = ptsname(master_);
-    slave_ = open(slave_name_.c_str(), O_RDWR | O_NOCTTY);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    resize(rows, columns);
-  }
-  ~Pty() {
-    if (slave_ >= 0) close(slave_);
-    close_master();
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  bool ok() const { return master_ >= 0 && slave_ >= 0; }
-  int slave() const { return slave_; }
-  const std::string& slave_name() const { return slave_name_; }
-  TerminalStreams streams() const { return TerminalStreams{slave_, slave_, "/dev/null"}; }
-
-  void resize(unsigned short rows, unsigned short columns) {
-    winsize size{rows, columns, 0, 0};
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-
-  void type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  // Everything the terminal has sent, up to and including the first `until`.
-  std::string read_until(std::string_view until) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (got_.find(until) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd ready{master_, POLLIN, 0};
-      if (poll(&ready, 1, 50) <= 0) continue;
-      char bytes[4096];
-      const ssize_t count = read(master_, bytes, sizeof bytes);
-      if (count > 0) got_.append(bytes, static_cast<std::size_t>(count));
-    }
-    const auto end = got_.find(until);
-    if (end == std::string::npos) return std::exchange(got_, {});
-    std::string taken = got_.substr(0, end + until.size());
-    got_.erase(0, end + until.size());
-    return taken;
-  }
-
-  // Whatever the terminal sends within 50 ms.
-  std::string read_some() {
-    std::string taken = std::exchange(got_, {});
-    pollfd ready{master_, POLLIN, 0};
-    if (poll(&ready, 1, 50) <= 0) return taken;
-    char bytes[4096];
-    const ssize_t count = read(master_, bytes, sizeof bytes);
-    if (count > 0) taken.append(bytes, static_cast<std::size_t>(count));
-    return taken;
-  }
-
-  // The slave has input waiting (typed bytes reached its queue).
-  bool slave_readable() const {
-    pollfd ready{slave_, POLLIN, 0};
-    return poll(&ready, 1, 5000) == 1;
-  }
-
-  // A cell byte that differs from the one before, to mark the end of output.
-  std::uint8_t next_marker() { return marker_ = marker_ == '#' ? '%' : '#'; }
-
-  void close_master() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string slave_name_;
-  std::string got_;
-  std::uint8_t marker_ = '#';
-};
 
 // The locale and terminal type a case runs under, put back afterwards.
 class Environment {
@@ -249,23 +171,6 @@ std::string signal_name(int number) {
       return std::to_string(number);
   }
 }
-
-bool signal_is_default(int number) {
-  struct sigaction now {};
-  sigaction(number, nullptr, &now);
-  return (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
-}
-
-// A wait that should end by itself: if it does not, SIGALRM ends the test
-// run instead of letting it hang.
-class Watchdog {
- public:
-  Watchdog() { alarm(20); }
-  ~Watchdog() { alarm(0); }
-};
-
-#define REQUIRE_PTY(pty) \
-  if (!(pty).ok()) GTEST_SKIP() << "no pseudo-terminal available"
 
 TEST(PosixTerminalModes, RawWhileRunningAndExactlyAsFoundAfterRestore) {
   Pty pty;

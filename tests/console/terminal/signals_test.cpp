@@ -17,15 +17,13 @@
 
 #include "console/terminal/posix_terminal.hpp"
 #include "errors/run_time_error.hpp"
+#include "support/pseudo_terminal.hpp"
 
 namespace ninthwise {
 namespace {
 
-bool at_default(int number) {
-  struct sigaction now {};
-  return sigaction(number, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) == 0 &&
-         now.sa_handler == SIG_DFL;
-}
+using testing::Pty;
+using testing::signal_is_default;
 
 bool ignored(int number) {
   struct sigaction now {};
@@ -56,26 +54,26 @@ std::vector<int> host_signals() {
 TEST(SignalWatch, TakesOverEverySignalThatWouldEndTheProcess) {
   std::vector<int> watched;
   for (const int number : host_signals()) {
-    if (ends_the_process_by_default(number) && at_default(number)) watched.push_back(number);
+    if (ends_the_process_by_default(number) && signal_is_default(number)) watched.push_back(number);
   }
   ASSERT_FALSE(watched.empty());
   {
     SignalWatch watch;
     for (const int number : watched) {
-      EXPECT_FALSE(at_default(number)) << "signal " << number << " (" << strsignal(number)
-                                       << ") would end the game with the terminal raw";
+      EXPECT_FALSE(signal_is_default(number)) << "signal " << number << " (" << strsignal(number)
+                                              << ") would end the game with the terminal raw";
     }
     // A write past the file-size limit fails as EFBIG instead.
     if (std::find(watched.begin(), watched.end(), SIGXFSZ) != watched.end()) {
       EXPECT_TRUE(ignored(SIGXFSZ));
     }
   }
-  for (const int number : watched) EXPECT_TRUE(at_default(number)) << "signal " << number;
+  for (const int number : watched) EXPECT_TRUE(signal_is_default(number)) << "signal " << number;
 }
 
 TEST(SignalWatch, LeavesIgnoredSignalsIgnored) {
   for (const int number : {SIGUSR1, SIGALRM, SIGXCPU, SIGRTMIN, SIGXFSZ}) {
-    if (!at_default(number)) continue;
+    if (!signal_is_default(number)) continue;
     SCOPED_TRACE(strsignal(number));
     signal(number, SIG_IGN);
     {
@@ -89,40 +87,6 @@ TEST(SignalWatch, LeavesIgnoredSignalsIgnored) {
     signal(number, SIG_DFL);
   }
 }
-
-// A pseudo-terminal whose slave side the terminal takes as its streams.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
-  ~Pty() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  bool ok() const { return master_ >= 0 && slave_ >= 0; }
-  int slave() const { return slave_; }
-  // What the terminal has sent so far.
-  std::string sent() const {
-    std::string bytes;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(master_, buffer, sizeof buffer)) > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    return bytes;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
 
 std::string modes_of(int fd) {
   termios modes{};
@@ -155,7 +119,7 @@ class EndingByAnySignal : public ::testing::TestWithParam<int> {};
 // dies by the signal; the crash ones give it back in the handler.
 TEST_P(EndingByAnySignal, GivesTheTerminalBackThenDiesByTheSignal) {
   const int number = GetParam();
-  if (!at_default(number)) GTEST_SKIP() << "another handler owns this signal here";
+  if (!signal_is_default(number)) GTEST_SKIP() << "another handler owns this signal here";
   GTEST_FLAG_SET(death_test_style, "fast");
   Pty pty;
   if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal available";

@@ -18,74 +18,17 @@
 
 #include "console/terminal/posix_terminal.hpp"
 #include "errors/run_time_error.hpp"
+#include "support/pseudo_terminal.hpp"
 
 namespace ninthwise {
 namespace {
 
+using testing::LateSignal;
+using testing::Pty;
+using testing::signal_is_default;
+using testing::Watchdog;
+
 using namespace std::chrono_literals;
-
-bool signal_is_default(int number) {
-  struct sigaction now {};
-  sigaction(number, nullptr, &now);
-  return (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
-}
-
-// A pseudo-terminal of 80 by 25; the test is the terminal on the master side
-// and reads only when it says so.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    winsize size{25, 80, 0, 0};
-    ioctl(master_, TIOCSWINSZ, &size);
-  }
-  ~Pty() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  bool ok() const { return master_ >= 0 && slave_ >= 0; }
-  int slave() const { return slave_; }
-  void type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  bool slave_readable() const {
-    pollfd ready{slave_, POLLIN, 0};
-    return poll(&ready, 1, 5000) == 1;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
-
-#define REQUIRE_PTY(pty) \
-  if (!(pty).ok()) GTEST_SKIP() << "no pseudo-terminal available"
-
-class LateSignal {
- public:
-  LateSignal(int number, std::chrono::milliseconds after)
-      : thread_([number, after] {
-          std::this_thread::sleep_for(after);
-          kill(getpid(), number);
-        }) {}
-  ~LateSignal() { thread_.join(); }
-  LateSignal(const LateSignal&) = delete;
-  LateSignal& operator=(const LateSignal&) = delete;
-
- private:
-  std::thread thread_;
-};
-
-class Watchdog {
- public:
-  Watchdog() { alarm(20); }
-  ~Watchdog() { alarm(0); }
-};
 
 // Presents screen after screen of changed cells until a present is ended by
 // the signal; the number of presents it took, or 0 if none was.

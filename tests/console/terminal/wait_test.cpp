@@ -12,16 +12,16 @@
 #include <string>
 #include <thread>
 
+#include "support/pseudo_terminal.hpp"
+
 namespace ninthwise {
 namespace {
 
-using namespace std::chrono_literals;
+using testing::LateSignal;
+using testing::signal_is_default;
+using testing::Watchdog;
 
-bool signal_is_default(int number) {
-  struct sigaction now {};
-  sigaction(number, nullptr, &now);
-  return (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_DFL;
-}
+using namespace std::chrono_literals;
 
 // A pipe whose ends close with the test.
 struct Pipe {
@@ -54,30 +54,6 @@ struct Pipe {
     }
     fcntl(write_end, F_SETFL, flags);
   }
-};
-
-// Sends the signal to the process from another thread after a while, so
-// that it arrives while the test's thread waits.
-class LateSignal {
- public:
-  LateSignal(int number, std::chrono::milliseconds after)
-      : thread_([number, after] {
-          std::this_thread::sleep_for(after);
-          kill(getpid(), number);
-        }) {}
-  ~LateSignal() { thread_.join(); }
-  LateSignal(const LateSignal&) = delete;
-  LateSignal& operator=(const LateSignal&) = delete;
-
- private:
-  std::thread thread_;
-};
-
-// If a wait never ends, SIGALRM ends the test run instead of a hang.
-class Watchdog {
- public:
-  Watchdog() { alarm(20); }
-  ~Watchdog() { alarm(0); }
 };
 
 TEST(Wait, ReadyDescriptorEndsItAtOnceInEitherDirection) {
