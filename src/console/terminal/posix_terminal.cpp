@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "console/terminal/wait.hpp"
@@ -53,6 +54,34 @@ bool locale_is_utf8() {
   return false;
 }
 
+struct TerminalSize {
+  int rows;
+  int columns;
+};
+
+// The terminal's size as it says it now, if it says.
+std::optional<TerminalSize> size_of(int fd) {
+  winsize size{};
+  if (fd < 0 || ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return TerminalSize{size.ws_row, size.ws_col};
+}
+
+// The model takes the terminal's size at start (the standard screen where it
+// says none) and keeps it; the terminal keeps its own, which may change.
+RendererSetup renderer_setup(int display_fd) {
+  const char* term = std::getenv("TERM");
+  const TerminalSize size =
+      size_of(display_fd).value_or(TerminalSize{standard_rows, standard_columns});
+  RendererSetup setup;
+  setup.width = std::clamp(size.columns, 1, most_columns);
+  setup.height = std::clamp(size.rows, 2, most_rows);
+  setup.utf8 = locale_is_utf8();
+  setup.linux_console = term != nullptr && std::string_view(term).starts_with("linux");
+  return setup;
+}
+
 }  // namespace
 
 PosixTerminal::PosixTerminal(const TerminalStreams& streams)
@@ -62,22 +91,11 @@ PosixTerminal::PosixTerminal(const TerminalStreams& streams)
       display_fd_(display_.fd()),
       modes_(display_.input_is_tty() ? streams.input : -1),
       keyboard_fd_(display_.input_is_tty() ? streams.input : -1),
+      renderer_(renderer_setup(display_fd_)),
       keys_(keyboard_fd_, signals_),
       display_outlet_(display_.nonblocking() ? Outlet::write_first : Outlet::wait_first),
       stdout_outlet_(can_stall(streams.output) ? Outlet::wait_first : Outlet::write_first) {
-  const char* term = std::getenv("TERM");
-  RendererSetup setup;
-  setup.linux_console = term != nullptr && std::string_view(term).starts_with("linux");
-  setup.utf8 = locale_is_utf8();
-  // The model takes the terminal's size at start; the terminal keeps its own.
-  renderer_.set_terminal_size(standard_rows, standard_columns);
   query_size();
-  const int rows = renderer_.terminal_rows();
-  const int columns = renderer_.terminal_columns();
-  setup.width = std::clamp(columns, 1, most_columns);
-  setup.height = std::clamp(rows, 2, most_rows);
-  renderer_ = Renderer(setup);
-  renderer_.set_terminal_size(rows, columns);
   // The crash path must be able to undo every change, so it is armed first.
   arm_emergency();
   modes_.enter_raw();
@@ -134,11 +152,8 @@ void PosixTerminal::repaint() {
 }
 
 void PosixTerminal::query_size() {
-  winsize size{};
-  if (display_fd_ >= 0 && ioctl(display_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
-      size.ws_col > 0) {
-    renderer_.set_terminal_size(size.ws_row, size.ws_col);
-  }
+  if (const auto size = size_of(display_fd_))
+    renderer_.set_terminal_size(size->rows, size->columns);
 }
 
 void PosixTerminal::present() {

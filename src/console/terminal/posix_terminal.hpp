@@ -92,8 +92,7 @@ class PosixTerminal final : public Platform {
   int keyboard_fd_;  // standard input when it is a terminal, or -1
   bool restored_ = false;
 
-  // The model's size is fixed at start; the terminal's may change.
-  Renderer renderer_{RendererSetup{}};
+  Renderer renderer_;
 
   std::string display_out_;
   std::string stdout_out_;
