@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/bios_key.hpp"
+
 namespace ninthwise {
 
 // What a key does in the line editor; its key table maps every key onto one
@@ -40,30 +42,30 @@ struct ScanCodes {
 
 // The recognised extended keys, in the order of their scan codes.
 inline constexpr ScanCodes recognised_extended_keys[] = {
-    {3, 3, EditAction::bell},              // Ctrl-2
-    {15, 15, EditAction::bell},            // Shift-Tab
-    {16, 25, EditAction::bell},            // Alt-Q to Alt-P
-    {30, 38, EditAction::bell},            // Alt-A to Alt-L
-    {44, 50, EditAction::bell},            // Alt-Z to Alt-M
-    {59, 68, EditAction::ignore},          // F1 to F10
-    {71, 71, EditAction::line_start},      // Home
-    {72, 73, EditAction::bell},            // Up, PgUp
-    {75, 75, EditAction::left},            // Left
-    {77, 77, EditAction::right},           // Right
-    {79, 79, EditAction::line_end},        // End
-    {80, 81, EditAction::bell},            // Down, PgDn
-    {82, 82, EditAction::switch_mode},     // Ins
-    {83, 83, EditAction::erase_under},     // Del
-    {84, 113, EditAction::bell},           // Shift-, Ctrl- and Alt-F1 to F10
-    {114, 114, EditAction::bell},          // Ctrl-PrtSc
-    {115, 115, EditAction::word_left},     // Ctrl-Left
-    {116, 116, EditAction::word_right},    // Ctrl-Right
-    {117, 117, EditAction::erase_to_end},  // Ctrl-End
-    {118, 119, EditAction::bell},          // Ctrl-PgDn, Ctrl-Home
-    {120, 131, EditAction::bell},          // Alt-1 to Alt-0, Alt-minus, Alt-equals
-    {132, 132, EditAction::bell},          // Ctrl-PgUp
-    {133, 134, EditAction::ignore},        // F11, F12
-    {135, 140, EditAction::bell},          // Shift-, Ctrl- and Alt-F11, F12
+    {scan_code::ctrl_2, scan_code::ctrl_2, EditAction::bell},
+    {scan_code::shift_tab, scan_code::shift_tab, EditAction::bell},
+    {scan_code::alt_q, scan_code::alt_p, EditAction::bell},
+    {scan_code::alt_a, scan_code::alt_l, EditAction::bell},
+    {scan_code::alt_z, scan_code::alt_m, EditAction::bell},
+    {scan_code::f1, scan_code::f10, EditAction::ignore},
+    {scan_code::home, scan_code::home, EditAction::line_start},
+    {scan_code::up, scan_code::page_up, EditAction::bell},
+    {scan_code::left, scan_code::left, EditAction::left},
+    {scan_code::right, scan_code::right, EditAction::right},
+    {scan_code::end, scan_code::end, EditAction::line_end},
+    {scan_code::down, scan_code::page_down, EditAction::bell},
+    {scan_code::insert, scan_code::insert, EditAction::switch_mode},
+    {scan_code::del, scan_code::del, EditAction::erase_under},
+    {scan_code::shift_f1, scan_code::alt_f10, EditAction::bell},  // Shift-, Ctrl- and Alt-F1 to F10
+    {scan_code::ctrl_prtsc, scan_code::ctrl_prtsc, EditAction::bell},
+    {scan_code::ctrl_left, scan_code::ctrl_left, EditAction::word_left},
+    {scan_code::ctrl_right, scan_code::ctrl_right, EditAction::word_right},
+    {scan_code::ctrl_end, scan_code::ctrl_end, EditAction::erase_to_end},
+    {scan_code::ctrl_page_down, scan_code::ctrl_home, EditAction::bell},
+    {scan_code::alt_1, scan_code::alt_equals, EditAction::bell},
+    {scan_code::ctrl_page_up, scan_code::ctrl_page_up, EditAction::bell},
+    {scan_code::f11, scan_code::f12, EditAction::ignore},
+    {scan_code::shift_f11, scan_code::alt_f12, EditAction::bell},  // Shift-, Ctrl- and Alt-F11, F12
 };
 
 // A scan code appears in at most one entry.

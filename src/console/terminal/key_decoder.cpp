@@ -44,7 +44,7 @@ constexpr BiosKey extended(std::uint8_t scan) { return {0, scan}; }
 constexpr BiosKey character(char code) { return {static_cast<std::uint8_t>(code), 0}; }
 
 constexpr BiosKey escape_key = character(escape);
-constexpr BiosKey ctrl_2_key = extended(3);
+constexpr BiosKey ctrl_2_key = extended(scan_code::ctrl_2);
 constexpr BiosKey backspace_key = character('\b');
 
 // One key of the PC keyboard: what the BIOS reports for it alone and with
@@ -57,24 +57,41 @@ struct PcKey {
 };
 
 // The grey cursor keys report the same key with Shift held.
-constexpr PcKey home{extended(71), extended(71), extended(119), extended(151)};
-constexpr PcKey up{extended(72), extended(72), extended(141), extended(152)};
-constexpr PcKey page_up{extended(73), extended(73), extended(132), extended(153)};
-constexpr PcKey left{extended(75), extended(75), extended(115), extended(155)};
-constexpr PcKey centre{extended(76), extended(76), extended(143), no_key};
-constexpr PcKey right{extended(77), extended(77), extended(116), extended(157)};
-constexpr PcKey end{extended(79), extended(79), extended(117), extended(159)};
-constexpr PcKey down{extended(80), extended(80), extended(145), extended(160)};
-constexpr PcKey page_down{extended(81), extended(81), extended(118), extended(161)};
-constexpr PcKey insert{extended(82), extended(82), extended(146), extended(162)};
-constexpr PcKey del{extended(83), extended(83), extended(147), extended(163)};
-constexpr PcKey tab{character('\t'), extended(15), extended(148), extended(165)};
+constexpr PcKey grey(std::uint8_t plain, std::uint8_t with_ctrl, std::uint8_t with_alt) {
+  return {extended(plain), extended(plain), extended(with_ctrl), extended(with_alt)};
+}
+
+constexpr PcKey home = grey(scan_code::home, scan_code::ctrl_home, scan_code::alt_home);
+constexpr PcKey up = grey(scan_code::up, scan_code::ctrl_up, scan_code::alt_up);
+constexpr PcKey page_up = grey(scan_code::page_up, scan_code::ctrl_page_up, scan_code::alt_page_up);
+constexpr PcKey left = grey(scan_code::left, scan_code::ctrl_left, scan_code::alt_left);
+constexpr PcKey centre{extended(scan_code::centre), extended(scan_code::centre),
+                       extended(scan_code::ctrl_centre), no_key};
+constexpr PcKey right = grey(scan_code::right, scan_code::ctrl_right, scan_code::alt_right);
+constexpr PcKey end = grey(scan_code::end, scan_code::ctrl_end, scan_code::alt_end);
+constexpr PcKey down = grey(scan_code::down, scan_code::ctrl_down, scan_code::alt_down);
+constexpr PcKey page_down =
+    grey(scan_code::page_down, scan_code::ctrl_page_down, scan_code::alt_page_down);
+constexpr PcKey insert = grey(scan_code::insert, scan_code::ctrl_insert, scan_code::alt_insert);
+constexpr PcKey del = grey(scan_code::del, scan_code::ctrl_del, scan_code::alt_del);
+constexpr PcKey tab{character('\t'), extended(scan_code::shift_tab), extended(scan_code::ctrl_tab),
+                    extended(scan_code::alt_tab)};
 
 constexpr PcKey function_key(int number) {
-  if (number == 11) return {extended(133), extended(135), extended(137), extended(139)};
-  if (number == 12) return {extended(134), extended(136), extended(138), extended(140)};
-  auto n = static_cast<std::uint8_t>(number);
-  return {extended(58 + n), extended(83 + n), extended(93 + n), extended(103 + n)};
+  if (number == 11) {
+    return {extended(scan_code::f11), extended(scan_code::shift_f11), extended(scan_code::ctrl_f11),
+            extended(scan_code::alt_f11)};
+  }
+  if (number == 12) {
+    return {extended(scan_code::f12), extended(scan_code::shift_f12), extended(scan_code::ctrl_f12),
+            extended(scan_code::alt_f12)};
+  }
+  // F1 to F10 have consecutive codes in each of their four rows.
+  auto nth = [number](std::uint8_t first) {
+    return extended(static_cast<std::uint8_t>(first + number - 1));
+  };
+  return {nth(scan_code::f1), nth(scan_code::shift_f1), nth(scan_code::ctrl_f1),
+          nth(scan_code::alt_f1)};
 }
 
 // A key of the numeric keypad in application mode: it types its character.
@@ -238,10 +255,10 @@ struct KeyRow {
 };
 
 constexpr KeyRow alt_rows[] = {
-    {"qwertyuiop", 16},
-    {"asdfghjkl", 30},
-    {"zxcvbnm", 44},
-    {"1234567890-=", 120},  // the digit row has scan codes of its own with Alt
+    {"qwertyuiop", scan_code::alt_q},
+    {"asdfghjkl", scan_code::alt_a},
+    {"zxcvbnm", scan_code::alt_z},
+    {"1234567890-=", scan_code::alt_1},  // the digit row has scan codes of its own with Alt
 };
 
 // Alt with a control key, as ESC and that key. ESC Tab is how the Linux
@@ -252,10 +269,10 @@ struct AltControl {
 };
 
 constexpr AltControl alt_controls[] = {
-    {'\t', extended(15)},  // Shift-Tab
-    {'\r', extended(28)},  // Alt-Enter
-    {'\b', extended(14)},  // Alt-Backspace
-    {'\x7f', extended(14)},
+    {'\t', extended(scan_code::shift_tab)},
+    {'\r', extended(scan_code::alt_enter)},
+    {'\b', extended(scan_code::alt_backspace)},
+    {'\x7f', extended(scan_code::alt_backspace)},
 };
 
 std::optional<BiosKey> alt_with(char byte) {
