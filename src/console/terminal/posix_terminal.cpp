@@ -93,8 +93,8 @@ PosixTerminal::PosixTerminal(const TerminalStreams& streams)
       keyboard_fd_(display_.input_is_tty() ? streams.input : -1),
       renderer_(renderer_setup(display_fd_)),
       keys_(keyboard_fd_, signals_),
-      display_outlet_(display_.nonblocking() ? Outlet::write_first : Outlet::wait_first),
-      stdout_outlet_(can_stall(streams.output) ? Outlet::wait_first : Outlet::write_first) {
+      display_start_(display_.nonblocking() ? WriteStart::write_first : WriteStart::wait_first),
+      stdout_start_(can_stall(streams.output) ? WriteStart::wait_first : WriteStart::write_first) {
   query_size();
   // The crash path must be able to undo every change, so it is armed first.
   arm_emergency();
@@ -178,14 +178,14 @@ void PosixTerminal::flush(bool may_throw) {
   int stdout_error = 0;
   if (!display_out_.empty()) {
     if (display_fd_ >= 0 && !display_gone_) {
-      display_error = write_all(display_fd_, display_out_, signals_, display_outlet_);
+      display_error = write_all(display_fd_, display_out_, signals_, display_start_);
       display_gone_ = display_error != 0 && display_error != EINTR;
     }
     display_out_.clear();
   }
   if (!stdout_out_.empty()) {
     if (!stdout_gone_) {
-      stdout_error = write_all(output_fd_, stdout_out_, signals_, stdout_outlet_);
+      stdout_error = write_all(output_fd_, stdout_out_, signals_, stdout_start_);
       stdout_gone_ = stdout_error != 0 && stdout_error != EINTR;
     }
     stdout_out_.clear();
@@ -250,13 +250,13 @@ void PosixTerminal::resume() {
 std::optional<BiosKey> PosixTerminal::peek_key() {
   attend_signals();
   if (!keys_.has_key()) {
-    const bool waiting = asked_in_vain_;
+    const bool waiting = last_peek_found_nothing_;
     if (keys_.read(waiting ? std::nullopt : std::optional(WaitClock::now())) == WaitEnd::signal) {
       attend_signals();
     }
   }
-  asked_in_vain_ = !keys_.has_key();
-  if (asked_in_vain_) return std::nullopt;
+  last_peek_found_nothing_ = !keys_.has_key();
+  if (last_peek_found_nothing_) return std::nullopt;
   return keys_.front();
 }
 
@@ -313,7 +313,7 @@ std::optional<std::uint8_t> PosixTerminal::read_input_byte() {
 void PosixTerminal::write_output_byte(std::uint8_t byte) {
   note_other_call();
   if (display_.output_is_tty()) {
-    if (displayed()) renderer_.teletype(byte);
+    if (displayed()) renderer_.write_output_byte(byte);
   } else {
     stdout_out_ += static_cast<char>(byte);
   }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/platform.hpp"
-#include "console/terminal/display_choice.hpp"
+#include "console/terminal/display_target.hpp"
 #include "console/terminal/key_reader.hpp"
 #include "console/terminal/renderer.hpp"
 #include "console/terminal/signals.hpp"
@@ -80,13 +80,13 @@ class PosixTerminal final : public Platform {
   void resume();
   // Any platform call but peek_key: a caller asking for a key after it is no
   // longer only waiting.
-  void note_other_call() { asked_in_vain_ = false; }
+  void note_other_call() { last_peek_found_nothing_ = false; }
 
   SignalWatch signals_;
 
   int input_fd_;
   int output_fd_;
-  DisplayChoice display_;
+  DisplayTarget display_;
   int display_fd_;  // the display's, or -1
   TerminalModes modes_;
   int keyboard_fd_;  // standard input when it is a terminal, or -1
@@ -102,13 +102,13 @@ class PosixTerminal final : public Platform {
   KeyReader keys_;
   // The last peek found no key and nothing else was asked since: a peek now
   // is a polling loop waiting, and blocks until something happens.
-  bool asked_in_vain_ = false;
+  bool last_peek_found_nothing_ = false;
   // The HostSignal of a write cut short by an ending signal is thrown once;
   // the end sequence's own output is then written as far as it goes.
   bool cut_write_thrown_ = false;
 
-  Outlet display_outlet_;
-  Outlet stdout_outlet_;
+  WriteStart display_start_;
+  WriteStart stdout_start_;
 
   std::string input_buffer_;
   std::size_t input_next_ = 0;

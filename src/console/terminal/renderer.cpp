@@ -279,7 +279,7 @@ void Renderer::append_glyph(std::uint8_t byte) {
   }
 }
 
-void Renderer::teletype(std::uint8_t byte) {
+void Renderer::write_output_byte(std::uint8_t byte) {
   if (byte == bell) {
     out_ += '\a';
     return;

@@ -44,7 +44,7 @@ class Renderer {
 
   // A byte written to a standard output that is the terminal itself, beside
   // the cells: the bell, or a report written before the screen exists.
-  void teletype(std::uint8_t byte);
+  void write_output_byte(std::uint8_t byte);
 
   // Everything again from the shadow, on a terminal whose screen, scroll
   // region and cursor may hold anything (after a resize or a stop).

@@ -58,8 +58,8 @@ bool can_stall(int fd) {
   return !S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode);
 }
 
-int write_all(int fd, std::string_view bytes, const SignalWatch& signals, Outlet outlet) {
-  bool wait = outlet == Outlet::wait_first;
+int write_all(int fd, std::string_view bytes, const SignalWatch& signals, WriteStart start) {
+  bool wait = start == WriteStart::wait_first;
   while (!bytes.empty()) {
     // A blocking write that blocks part-way returns what it wrote on a
     // signal, so after a wait only a write that took nothing can hold on.
@@ -70,7 +70,7 @@ int write_all(int fd, std::string_view bytes, const SignalWatch& signals, Outlet
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-      wait = outlet == Outlet::wait_first;
+      wait = start == WriteStart::wait_first;
       continue;
     }
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

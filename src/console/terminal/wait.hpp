@@ -38,7 +38,7 @@ WaitEnd wait_for(int fd, WaitFor direction, std::optional<WaitClock::time_point>
 bool can_stall(int fd);
 
 // How write_all meets a descriptor that may not take the bytes now.
-enum class Outlet {
+enum class WriteStart {
   // Blocking and able to stall: wait first, so that the program waits in
   // poll(), which a signal ends, and not in write(), which it may not.
   wait_first,
@@ -50,6 +50,6 @@ enum class Outlet {
 // Writes all the bytes, waiting through wait_for whenever the descriptor
 // cannot take more. Returns 0, the errno that stopped it, or EINTR when an
 // ending signal was recorded while the descriptor could take nothing.
-int write_all(int fd, std::string_view bytes, const SignalWatch& signals, Outlet outlet);
+int write_all(int fd, std::string_view bytes, const SignalWatch& signals, WriteStart start);
 
 }  // namespace ninthwise

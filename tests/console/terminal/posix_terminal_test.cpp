@@ -1,6 +1,8 @@
-// The POSIX terminal driven over a pseudo-terminal: the bytes it sends, the
-// modes it sets and gives back, the keys it reads, and how signals and a
-// vanished terminal end its waits.
+// The POSIX terminal driven over a pseudo-terminal, for what needs a real
+// terminal: the modes it sets and gives back, the moves its output processing
+// allows, the size it reads after a resize, the keys it reads, a whole game,
+// and how signals and a vanished terminal end its waits. The renderer's bytes
+// themselves are tested in renderer_test.
 #include "console/terminal/posix_terminal.hpp"
 
 #include <fcntl.h>
@@ -12,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -27,7 +28,6 @@
 #include <utility>
 #include <vector>
 
-#include "console/terminal/code_page.hpp"
 #include "errors/run_time_error.hpp"
 #include "game/game_flow.hpp"
 #include "game/program.hpp"
@@ -90,49 +90,6 @@ std::string sent_by(Pty& pty, PosixTerminal& terminal, const std::function<void(
   std::string bytes = pty.read_until(end + static_cast<char>(marker));
   const auto cut = bytes.rfind(end);
   return cut == std::string::npos ? bytes : bytes.substr(0, cut);
-}
-
-// Where sent_by leaves the terminal's cursor: just after the marker.
-constexpr std::string_view after_marker = "\x1b[25;41H";
-
-// A cursor move that the renderer makes more cheaply than the bytes a test
-// once pinned: replayed from the same place, both leave the same screen and
-// cursor, and the new bytes are fewer.
-void expect_same_or_cheaper(std::string_view sent, std::string_view pinned,
-                            std::string_view from = after_marker) {
-  if (sent == pinned) return;
-  EXPECT_LT(sent.size(), pinned.size())
-      << "sent " << ::testing::PrintToString(std::string(sent)) << "\npinned "
-      << ::testing::PrintToString(std::string(pinned));
-  TerminalModel now(25, 80);
-  TerminalModel then(25, 80);
-  now.feed(from);
-  then.feed(from);
-  now.feed(sent);
-  then.feed(pinned);
-  EXPECT_EQ(now.screen_text(), then.screen_text());
-  EXPECT_EQ(std::pair(now.row(), now.column()), std::pair(then.row(), then.column()))
-      << ::testing::PrintToString(std::string(sent));
-  EXPECT_EQ(now.wrap_pending(), then.wrap_pending());
-  EXPECT_EQ(now.faults(), then.faults());
-}
-
-// The text between the cursor moves (ESC [ row ; column H).
-std::string without_moves(std::string_view sent) {
-  std::string text;
-  for (std::size_t i = 0; i < sent.size(); ++i) {
-    if (sent.substr(i, 2) == "\x1b[") {
-      const auto end = sent.find('H', i);
-      if (end != std::string_view::npos &&
-          sent.substr(i + 2, end - i - 2).find_first_not_of("0123456789;") ==
-              std::string_view::npos) {
-        i = end;
-        continue;
-      }
-    }
-    text += sent[i];
-  }
-  return text;
 }
 
 termios modes_of(int fd) {
@@ -208,172 +165,6 @@ TEST(PosixTerminalModes, DestructorGivesTheModesBack) {
   const termios found = modes_of(pty.slave());
   { PosixTerminal terminal(pty.streams()); }
   EXPECT_TRUE(same_modes(found, modes_of(pty.slave())));
-}
-
-struct CellCase {
-  const char* name;
-  std::vector<std::array<int, 3>> writes;  // row, column, byte
-  std::string sent;
-};
-
-void PrintTo(const CellCase& c, std::ostream* out) { *out << c.name; }
-
-class PosixTerminalCells : public ::testing::TestWithParam<CellCase> {};
-
-TEST_P(PosixTerminalCells, SendsOnlyWhatChangedWithMovesOnlyWhereNeeded) {
-  Environment environment("C.UTF-8", "xterm");
-  Pty pty;
-  REQUIRE_PTY(pty);
-  PosixTerminal terminal(pty.streams());
-  const std::string sent = sent_by(pty, terminal, [&] {
-    for (const auto& [row, column, byte] : GetParam().writes) {
-      terminal.write_cell(row, column, static_cast<std::uint8_t>(byte));
-    }
-  });
-  expect_same_or_cheaper(sent, GetParam().sent, "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Writes, PosixTerminalCells,
-    ::testing::Values(
-        CellCase{"contiguous", {{3, 5, 'A'}, {3, 6, 'B'}}, "\x1b[3;5HAB"},
-        CellCase{"unchanged_cell_skipped", {{3, 5, 'A'}, {3, 5, 'A'}}, "\x1b[3;5HA"},
-        CellCase{"changed_cell_rewritten", {{3, 5, 'A'}, {3, 5, 'B'}}, "\x1b[3;5HA\x1b[3;5HB"},
-        CellCase{"gap_moves", {{3, 5, 'A'}, {3, 7, 'B'}}, "\x1b[3;5HA\x1b[3;7HB"},
-        // The same glyph again is cheaper than a move over it.
-        CellCase{"unchanged_cell_under_the_cursor_rewritten",
-                 {{3, 6, 'B'}, {3, 5, 'A'}, {3, 6, 'B'}, {3, 7, 'C'}},
-                 "\x1b[3;6HB\x1b[3;5HABC"},
-        CellCase{"column_1_of_the_same_row", {{3, 5, 'A'}, {3, 1, 'B'}}, "\x1b[3;5HA\rB"},
-        CellCase{"column_1_of_the_next_row", {{3, 5, 'A'}, {4, 1, 'B'}}, "\x1b[3;5HA\r\nB"},
-        CellCase{"column_1_two_rows_down", {{3, 5, 'A'}, {5, 1, 'B'}}, "\x1b[3;5HA\x1b[5;1HB"},
-        CellCase{"column_1_of_the_row_above", {{3, 5, 'A'}, {2, 1, 'B'}}, "\x1b[3;5HA\x1b[2;1HB"},
-        CellCase{"column_2_of_the_next_row", {{3, 5, 'A'}, {4, 2, 'B'}}, "\x1b[3;5HA\x1b[4;2HB"},
-        CellCase{"to_the_last_row", {{24, 5, 'A'}, {25, 1, 'B'}}, "\x1b[24;5HA\r\nB"},
-        // After the last column the terminal's own wrap is never relied on.
-        CellCase{"last_column_then_next_row", {{2, 80, 'A'}, {3, 1, 'B'}}, "\x1b[2;80HA\x1b[3;1HB"},
-        CellCase{"outside_the_screen", {{26, 1, 'A'}, {1, 81, 'B'}, {0, 1, 'C'}, {1, 0, 'D'}}, ""},
-        CellCase{"glyphs_not_controls",
-                 {{1, 1, 27}, {1, 2, 7}, {1, 3, 13}, {1, 4, 0}},
-                 "\x1b[1;1H\u2190\u2022\u266a "}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// No byte of a cell ever reaches the terminal as a control: whatever the
-// locale, all 256 bytes come out as printable text between the moves.
-TEST(PosixTerminalGlyphs, NoCellByteActsAsAControl) {
-  struct Locale {
-    const char* lang;
-    bool utf8;
-  };
-  for (const auto& [lang, utf8] : {Locale{"C.UTF-8", true}, Locale{"en_US.utf8", true},
-                                   Locale{"C", false}, Locale{"POSIX", false}}) {
-    SCOPED_TRACE(lang);
-    Environment environment(lang, "xterm");
-    Pty pty;
-    REQUIRE_PTY(pty);
-    PosixTerminal terminal(pty.streams());
-    // From column 2 on and on rows seven apart, so that every move is the
-    // absolute one and a CR or LF in the text could only have come from a
-    // glyph.
-    const std::string sent = sent_by(pty, terminal, [&] {
-      for (int byte = 0; byte < 256; ++byte) {
-        terminal.write_cell(1 + 7 * (byte / 64), 2 + byte % 64, static_cast<std::uint8_t>(byte));
-      }
-    });
-    const std::string text = without_moves(sent);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      EXPECT_FALSE(c < 0x20 || c == 0x7f) << "control byte " << int(c) << " at " << i;
-      if (!utf8) {
-        EXPECT_LT(c, 0x80) << "non-ASCII byte " << int(c) << " at " << i;
-      }
-      // C1 controls in UTF-8 are C2 80 to C2 9F.
-      if (c == 0xc2 && i + 1 < text.size()) {
-        EXPECT_FALSE(static_cast<unsigned char>(text[i + 1]) < 0xa0) << "C1 control at " << i;
-      }
-    }
-  }
-}
-
-TEST(PosixTerminalGlyphs, PictureOfTheByteOrQuestionMark) {
-  struct Case {
-    const char* lang;
-    std::uint8_t byte;
-    std::string shown;
-  };
-  for (const Case& c :
-       {Case{"C.UTF-8", 1, "\u263a"}, Case{"C.UTF-8", 128, "\u00c7"},
-        Case{"C.UTF-8", 127, "\u2302"}, Case{"C.UTF-8", 'q', "q"}, Case{"C", 1, "?"},
-        Case{"C", 128, "?"}, Case{"C", 'q', "q"}, Case{"C", 0, " "}}) {
-    SCOPED_TRACE(std::string(c.lang) + " " + std::to_string(c.byte));
-    Environment environment(c.lang, "xterm");
-    Pty pty;
-    REQUIRE_PTY(pty);
-    PosixTerminal terminal(pty.streams());
-    EXPECT_EQ(sent_by(pty, terminal, [&] { terminal.write_cell(2, 2, c.byte); }),
-              "\x1b[2;2H" + c.shown);
-  }
-}
-
-struct ScreenStep {
-  const char* name;
-  std::function<void(PosixTerminal&)> action;
-  std::string sent;
-};
-
-// One terminal through all the steps, in order: each step starts where the
-// one before left the terminal's cursor and scroll region.
-TEST(PosixTerminalScreen, ClearAndScrollKeepTheLastRowInPlace) {
-  Environment environment("C.UTF-8", "xterm");
-  Pty pty;
-  REQUIRE_PTY(pty);
-  PosixTerminal terminal(pty.streams());
-  const ScreenStep steps[] = {
-      {"clear", [](PosixTerminal& t) { t.blank_rows(1, 25); }, "\x1b[H\x1b[2J"},
-      // Only rows 1 to 24 scroll: the region is set to them, the scroll is a
-      // line feed on the region's last row.
-      {"first_scroll", [](PosixTerminal& t) { t.scroll_rows(1, 24); }, "\x1b[1;24r\x1b[24;1H\n"},
-      {"two_scrolls",
-       [](PosixTerminal& t) {
-         t.scroll_rows(1, 24);
-         t.scroll_rows(1, 24);
-       },
-       "\x1b[24;1H\n\n"},
-      {"scroll_from_inside_the_row",
-       [](PosixTerminal& t) {
-         t.write_cell(24, 3, 'x');
-         t.scroll_rows(1, 24);
-       },
-       "\x1b[24;3Hx\r\n"},
-      // A line feed on the region's last row would scroll it.
-      {"below_the_region",
-       [](PosixTerminal& t) {
-         t.write_cell(24, 3, 'y');
-         t.write_cell(25, 1, 'z');
-       },
-       "\x1b[24;3Hy\x1b[25;1Hz"},
-      {"inside_the_region",
-       [](PosixTerminal& t) {
-         t.write_cell(5, 3, 'y');
-         t.write_cell(6, 1, 'z');
-       },
-       "\x1b[5;3Hy\r\nz"},
-      {"erase_a_row",
-       [](PosixTerminal& t) {
-         t.write_cell(6, 5, 'w');
-         t.blank_rows(6, 6);
-       },
-       "\x1b[6;5Hw\r\x1b[2K"},
-      {"rows_already_blank_need_no_erasing", [](PosixTerminal& t) { t.blank_rows(3, 4); }, ""},
-  };
-  std::string before;
-  for (const ScreenStep& step : steps) {
-    SCOPED_TRACE(step.name);
-    const std::string sent = sent_by(pty, terminal, [&] { step.action(terminal); });
-    expect_same_or_cheaper(sent, step.sent, before);
-    before += sent;
-    before += after_marker;
-  }
 }
 
 struct OutputModesCase {
@@ -470,127 +261,6 @@ TEST(PosixTerminalScreen, RepaintAfterResizeShowsTheShadowClipped) {
   // The last row of the region is blank after the scroll; the row below it
   // did not move.
   EXPECT_TRUE(grown.ends_with("\r\n\x1b[2K w\r\n\x1b[2K\r\n\x1b[2K v")) << grown;
-}
-
-struct ShapeCase {
-  const char* term;
-  CursorShape shape;
-  std::string shown;
-  std::string reset;
-};
-
-void PrintTo(const ShapeCase& c, std::ostream* out) {
-  *out << c.term << " " << static_cast<int>(c.shape);
-}
-
-class PosixTerminalCursor : public ::testing::TestWithParam<ShapeCase> {};
-
-TEST_P(PosixTerminalCursor, ShapeShownAtTheModelsCursorAndResetWhenGivenBack) {
-  const ShapeCase& c = GetParam();
-  Environment environment("C.UTF-8", c.term);
-  Pty pty;
-  REQUIRE_PTY(pty);
-  PosixTerminal terminal(pty.streams());
-  EXPECT_EQ(sent_by(pty, terminal,
-                    [&] {
-                      terminal.set_cursor(5, 7);
-                      terminal.set_cursor_shape(c.shape);
-                      terminal.present();
-                    }),
-            c.shown);
-  terminal.set_cursor(6, 2);
-  terminal.restore();
-  terminal.write_cell(marker_row, 1, '!');
-  terminal.present();
-  // A shown cursor went back to the model's cursor after the last present.
-  const std::string left_at_cursor = c.shape == CursorShape::hidden ? "" : "\x1b[5;7H";
-  expect_same_or_cheaper(pty.read_until("\x1b[25;1H!"), left_at_cursor +
-                                                            "\x1b[6;2H\x1b"
-                                                            "7\x1b[r\x1b"
-                                                            "8\x1b[?25h" +
-                                                            c.reset + "\x1b[25;1H!");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, PosixTerminalCursor,
-    ::testing::Values(
-        ShapeCase{"xterm", CursorShape::underline, "\x1b[5;7H\x1b[?25h\x1b[3 q", "\x1b[0 q"},
-        ShapeCase{"xterm", CursorShape::half_block, "\x1b[5;7H\x1b[?25h\x1b[1 q", "\x1b[0 q"},
-        ShapeCase{"linux", CursorShape::underline, "\x1b[5;7H\x1b[?25h\x1b[?2c", "\x1b[?0c"},
-        ShapeCase{"linux", CursorShape::half_block, "\x1b[5;7H\x1b[?25h\x1b[?4c", "\x1b[?0c"},
-        // A cursor the game never showed keeps whatever shape the user chose.
-        ShapeCase{"xterm", CursorShape::hidden, "\x1b[?25l", ""}),
-    [](const auto& info) {
-      return std::string(info.param.term) + "_" +
-             std::to_string(static_cast<int>(info.param.shape));
-    });
-
-struct CursorStep {
-  const char* name;
-  // H, U, B: ask for the hidden, underline or block cursor; P: present; a
-  // small letter: that glyph into row 3, column 3.
-  std::string_view script;
-  std::string sent;
-};
-
-// What reaches the terminal is the net change between two presents: a hide
-// and a show in between cancel out, a hide comes before the output it hides,
-// and a shape is sent only when it is not the one last sent. The model's
-// cursor stands just after the marker, so the marker needs no move back.
-TEST(PosixTerminalCursor, OnlyTheNetChangeIsSentAtPresent) {
-  Environment environment("C.UTF-8", "xterm");
-  Pty pty;
-  REQUIRE_PTY(pty);
-  PosixTerminal terminal(pty.streams());
-  Watchdog watchdog;
-  terminal.set_cursor(marker_row, marker_column + 1);
-  const CursorStep steps[] = {
-      {"first_show", "UP", "\x1b[25;41H\x1b[?25h\x1b[3 q"},
-      {"hide_and_show_cancel_out", "HxUP", "\x1b[3;3Hx\x1b[25;41H"},
-      {"hide_before_the_output", "HyP", "\x1b[?25l\x1b[3;3Hy"},
-      {"hidden_again_sends_nothing", "HPHP", ""},
-      {"shown_again_in_the_shape_last_sent", "UP", "\x1b[?25h"},
-      {"shape_change_while_shown", "BPUP", "\x1b[1 q\x1b[3 q"},
-      {"shape_changed_while_hidden", "HPBP", "\x1b[?25l\x1b[?25h\x1b[1 q"},
-      {"shown_twice", "BPBP", ""},
-  };
-  const auto run = [&terminal](std::string_view script) {
-    for (const char c : script) {
-      switch (c) {
-        case 'H':
-          terminal.set_cursor_shape(CursorShape::hidden);
-          break;
-        case 'U':
-          terminal.set_cursor_shape(CursorShape::underline);
-          break;
-        case 'B':
-          terminal.set_cursor_shape(CursorShape::half_block);
-          break;
-        case 'P':
-          terminal.present();
-          break;
-        default:
-          terminal.write_cell(3, 3, static_cast<std::uint8_t>(c));
-      }
-    }
-  };
-  std::string before;
-  for (const CursorStep& step : steps) {
-    SCOPED_TRACE(step.name);
-    const std::string sent = sent_by(pty, terminal, [&] { run(step.script); });
-    expect_same_or_cheaper(sent, step.sent, before);
-    before += sent;
-    before += after_marker;
-  }
-  // A repaint hides the cursor while it draws and shows it again after, in
-  // the shape the terminal still has: nothing more follows the show.
-  raise(SIGWINCH);
-  EXPECT_FALSE(terminal.peek_key().has_value());
-  const std::string repaint = pty.read_until("\x1b[?25h");
-  EXPECT_TRUE(repaint.starts_with("\x1b[?25l\x1b[r\x1b[H\x1b[2J")) << repaint;
-  EXPECT_NE(repaint.find("\r\n\x1b[2K  y"), std::string::npos) << repaint;
-  EXPECT_EQ(repaint.find(" q"), std::string::npos) << repaint;
-  EXPECT_EQ(sent_by(pty, terminal, [] {}), "");
 }
 
 struct KeyCase {

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/terminal_model.hpp"
@@ -407,6 +411,357 @@ TEST(RendererSmallerTerminal, ShowsTheRowsUpToTheCursor) {
 
   r.resize(rows, columns);
   expect_shows_the_model(r);
+}
+
+// The renderer as the terminal makes it at start (an 80 by 25 terminal, CR
+// and LF passed on as sent), and the bytes of one action at a time. After
+// each action a marker glyph goes to the output, where it leaves the
+// terminal's cursor unknown, then into a cell away from column 1, reached by
+// the absolute move: every action starts from just after that cell, as after
+// any earlier output. What the marker's present sends after its cell counts
+// for the next action.
+class AtStart {
+ public:
+  explicit AtStart(bool utf8 = true, bool linux_console = false)
+      : renderer_(RendererSetup{columns, rows, utf8, linux_console}) {
+    renderer_.set_terminal_size(rows, columns);
+    renderer_.set_line_moves(true);
+  }
+
+  Renderer& renderer() { return renderer_; }
+
+  std::string sent_by(const std::function<void(Renderer&)>& action) {
+    action(renderer_);
+    marker_ = marker_ == '#' ? '%' : '#';
+    renderer_.write_output_byte(marker_);
+    renderer_.write_cell(marker_row, marker_column, marker_);
+    renderer_.present();
+    const std::string bytes = std::exchange(later_, {}) + renderer_.take_bytes();
+    const std::string end = static_cast<char>(marker_) + std::string(marker_move);
+    const auto cut = bytes.rfind(end);
+    later_ = bytes.substr(cut + end.size() + 1);
+    return bytes.substr(0, cut);
+  }
+  // The bytes since the last marker's cell, the action's included.
+  std::string sent_since(const std::function<void(Renderer&)>& action) {
+    action(renderer_);
+    return std::exchange(later_, {}) + renderer_.take_bytes();
+  }
+
+  static constexpr int marker_row = 25;
+  static constexpr int marker_column = 40;
+  static constexpr std::string_view marker_move = "\x1b[25;40H";
+  // Where sent_by leaves the terminal's cursor: just after the marker.
+  static constexpr std::string_view after_marker = "\x1b[25;41H";
+
+ private:
+  Renderer renderer_;
+  std::uint8_t marker_ = '#';
+  std::string later_;
+};
+
+// A cursor move that the renderer makes more cheaply than the bytes a test
+// once pinned: replayed from the same place, both leave the same screen and
+// cursor, and the new bytes are fewer.
+void expect_same_or_cheaper(std::string_view sent, std::string_view pinned,
+                            std::string_view from = AtStart::after_marker) {
+  if (sent == pinned) return;
+  EXPECT_LT(sent.size(), pinned.size())
+      << "sent " << ::testing::PrintToString(std::string(sent)) << "\npinned "
+      << ::testing::PrintToString(std::string(pinned));
+  TerminalModel now(rows, columns);
+  TerminalModel then(rows, columns);
+  now.feed(from);
+  then.feed(from);
+  now.feed(sent);
+  then.feed(pinned);
+  EXPECT_EQ(now.screen_text(), then.screen_text());
+  EXPECT_EQ(std::pair(now.row(), now.column()), std::pair(then.row(), then.column()))
+      << ::testing::PrintToString(std::string(sent));
+  EXPECT_EQ(now.wrap_pending(), then.wrap_pending());
+  EXPECT_EQ(now.faults(), then.faults());
+}
+
+// The text between the cursor moves (ESC [ row ; column H).
+std::string without_moves(std::string_view sent) {
+  std::string text;
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (sent.substr(i, 2) == "\x1b[") {
+      const auto end = sent.find('H', i);
+      if (end != std::string_view::npos &&
+          sent.substr(i + 2, end - i - 2).find_first_not_of("0123456789;") ==
+              std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    text += sent[i];
+  }
+  return text;
+}
+
+struct CellCase {
+  const char* name;
+  std::vector<std::array<int, 3>> writes;  // row, column, byte
+  std::string sent;
+};
+
+void PrintTo(const CellCase& c, std::ostream* out) { *out << c.name; }
+
+class RendererCells : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(RendererCells, SendsOnlyWhatChangedWithMovesOnlyWhereNeeded) {
+  AtStart start;
+  const std::string sent = start.sent_by([&](Renderer& r) {
+    for (const auto& [row, column, byte] : GetParam().writes) {
+      r.write_cell(row, column, static_cast<std::uint8_t>(byte));
+    }
+  });
+  expect_same_or_cheaper(sent, GetParam().sent, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, RendererCells,
+    ::testing::Values(
+        CellCase{"contiguous", {{3, 5, 'A'}, {3, 6, 'B'}}, "\x1b[3;5HAB"},
+        CellCase{"unchanged_cell_skipped", {{3, 5, 'A'}, {3, 5, 'A'}}, "\x1b[3;5HA"},
+        CellCase{"changed_cell_rewritten", {{3, 5, 'A'}, {3, 5, 'B'}}, "\x1b[3;5HA\x1b[3;5HB"},
+        CellCase{"gap_moves", {{3, 5, 'A'}, {3, 7, 'B'}}, "\x1b[3;5HA\x1b[3;7HB"},
+        // The same glyph again is cheaper than a move over it.
+        CellCase{"unchanged_cell_under_the_cursor_rewritten",
+                 {{3, 6, 'B'}, {3, 5, 'A'}, {3, 6, 'B'}, {3, 7, 'C'}},
+                 "\x1b[3;6HB\x1b[3;5HABC"},
+        CellCase{"column_1_of_the_same_row", {{3, 5, 'A'}, {3, 1, 'B'}}, "\x1b[3;5HA\rB"},
+        CellCase{"column_1_of_the_next_row", {{3, 5, 'A'}, {4, 1, 'B'}}, "\x1b[3;5HA\r\nB"},
+        CellCase{"column_1_two_rows_down", {{3, 5, 'A'}, {5, 1, 'B'}}, "\x1b[3;5HA\x1b[5;1HB"},
+        CellCase{"column_1_of_the_row_above", {{3, 5, 'A'}, {2, 1, 'B'}}, "\x1b[3;5HA\x1b[2;1HB"},
+        CellCase{"column_2_of_the_next_row", {{3, 5, 'A'}, {4, 2, 'B'}}, "\x1b[3;5HA\x1b[4;2HB"},
+        CellCase{"to_the_last_row", {{24, 5, 'A'}, {25, 1, 'B'}}, "\x1b[24;5HA\r\nB"},
+        // After the last column the terminal's own wrap is never relied on.
+        CellCase{"last_column_then_next_row", {{2, 80, 'A'}, {3, 1, 'B'}}, "\x1b[2;80HA\x1b[3;1HB"},
+        CellCase{"outside_the_screen", {{26, 1, 'A'}, {1, 81, 'B'}, {0, 1, 'C'}, {1, 0, 'D'}}, ""},
+        CellCase{"glyphs_not_controls",
+                 {{1, 1, 27}, {1, 2, 7}, {1, 3, 13}, {1, 4, 0}},
+                 "\x1b[1;1H\u2190\u2022\u266a "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// No byte of a cell ever reaches the terminal as a control: with UTF-8 or
+// without, all 256 bytes come out as printable text between the moves.
+TEST(RendererGlyphs, NoCellByteActsAsAControl) {
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "ASCII");
+    AtStart start(utf8);
+    // From column 2 on and on rows seven apart, so that every move is the
+    // absolute one and a CR or LF in the text could only have come from a
+    // glyph.
+    const std::string sent = start.sent_by([&](Renderer& r) {
+      for (int byte = 0; byte < 256; ++byte) {
+        r.write_cell(1 + 7 * (byte / 64), 2 + byte % 64, static_cast<std::uint8_t>(byte));
+      }
+    });
+    const std::string text = without_moves(sent);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      EXPECT_FALSE(c < 0x20 || c == 0x7f) << "control byte " << int(c) << " at " << i;
+      if (!utf8) {
+        EXPECT_LT(c, 0x80) << "non-ASCII byte " << int(c) << " at " << i;
+      }
+      // C1 controls in UTF-8 are C2 80 to C2 9F.
+      if (c == 0xc2 && i + 1 < text.size()) {
+        EXPECT_FALSE(static_cast<unsigned char>(text[i + 1]) < 0xa0) << "C1 control at " << i;
+      }
+    }
+  }
+}
+
+TEST(RendererGlyphs, PictureOfTheByteOrQuestionMark) {
+  struct Case {
+    bool utf8;
+    std::uint8_t byte;
+    std::string shown;
+  };
+  for (const Case& c : {Case{true, 1, "\u263a"}, Case{true, 128, "\u00c7"},
+                        Case{true, 127, "\u2302"}, Case{true, 'q', "q"}, Case{false, 1, "?"},
+                        Case{false, 128, "?"}, Case{false, 'q', "q"}, Case{false, 0, " "}}) {
+    SCOPED_TRACE((c.utf8 ? "UTF-8 " : "ASCII ") + std::to_string(c.byte));
+    AtStart start(c.utf8);
+    EXPECT_EQ(start.sent_by([&](Renderer& r) { r.write_cell(2, 2, c.byte); }),
+              "\x1b[2;2H" + c.shown);
+  }
+}
+
+struct ScreenStep {
+  const char* name;
+  std::function<void(Renderer&)> action;
+  std::string sent;
+};
+
+// One renderer through all the steps, in order: each step starts where the
+// one before left the terminal's cursor and scroll region.
+TEST(RendererClearAndScroll, KeepTheLastRowInPlace) {
+  AtStart start;
+  const ScreenStep steps[] = {
+      {"clear", [](Renderer& r) { r.blank_rows(1, 25); }, "\x1b[H\x1b[2J"},
+      // Only rows 1 to 24 scroll: the region is set to them, the scroll is a
+      // line feed on the region's last row.
+      {"first_scroll", [](Renderer& r) { r.scroll_rows(1, 24); }, "\x1b[1;24r\x1b[24;1H\n"},
+      {"two_scrolls",
+       [](Renderer& r) {
+         r.scroll_rows(1, 24);
+         r.scroll_rows(1, 24);
+       },
+       "\x1b[24;1H\n\n"},
+      {"scroll_from_inside_the_row",
+       [](Renderer& r) {
+         r.write_cell(24, 3, 'x');
+         r.scroll_rows(1, 24);
+       },
+       "\x1b[24;3Hx\r\n"},
+      // A line feed on the region's last row would scroll it.
+      {"below_the_region",
+       [](Renderer& r) {
+         r.write_cell(24, 3, 'y');
+         r.write_cell(25, 1, 'z');
+       },
+       "\x1b[24;3Hy\x1b[25;1Hz"},
+      {"inside_the_region",
+       [](Renderer& r) {
+         r.write_cell(5, 3, 'y');
+         r.write_cell(6, 1, 'z');
+       },
+       "\x1b[5;3Hy\r\nz"},
+      {"erase_a_row",
+       [](Renderer& r) {
+         r.write_cell(6, 5, 'w');
+         r.blank_rows(6, 6);
+       },
+       "\x1b[6;5Hw\r\x1b[2K"},
+      {"rows_already_blank_need_no_erasing", [](Renderer& r) { r.blank_rows(3, 4); }, ""},
+  };
+  std::string before;
+  for (const ScreenStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::string sent = start.sent_by(step.action);
+    expect_same_or_cheaper(sent, step.sent, before);
+    before += sent;
+    before += AtStart::after_marker;
+  }
+}
+
+struct ShapeCase {
+  bool linux_console;
+  CursorShape shape;
+  std::string shown;
+  std::string reset;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+  *out << (c.linux_console ? "linux " : "xterm ") << static_cast<int>(c.shape);
+}
+
+class RendererCursorShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(RendererCursorShape, ShownAtTheModelsCursorAndResetWhenGivenBack) {
+  const ShapeCase& c = GetParam();
+  AtStart start(true, c.linux_console);
+  EXPECT_EQ(start.sent_by([&](Renderer& r) {
+    r.set_cursor(5, 7);
+    r.set_cursor_shape(c.shape);
+    r.present();
+  }),
+            c.shown);
+  const std::string given_back = start.sent_since([](Renderer& r) {
+    r.set_cursor(6, 2);
+    r.give_back();
+    r.write_cell(AtStart::marker_row, 1, '!');
+  });
+  // A shown cursor went back to the model's cursor after the last present.
+  const std::string left_at_cursor = c.shape == CursorShape::hidden ? "" : "\x1b[5;7H";
+  expect_same_or_cheaper(given_back, left_at_cursor +
+                                         "\x1b[6;2H\x1b"
+                                         "7\x1b[r\x1b"
+                                         "8\x1b[?25h" +
+                                         c.reset + "\x1b[25;1H!");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RendererCursorShape,
+    ::testing::Values(
+        ShapeCase{false, CursorShape::underline, "\x1b[5;7H\x1b[?25h\x1b[3 q", "\x1b[0 q"},
+        ShapeCase{false, CursorShape::half_block, "\x1b[5;7H\x1b[?25h\x1b[1 q", "\x1b[0 q"},
+        ShapeCase{true, CursorShape::underline, "\x1b[5;7H\x1b[?25h\x1b[?2c", "\x1b[?0c"},
+        ShapeCase{true, CursorShape::half_block, "\x1b[5;7H\x1b[?25h\x1b[?4c", "\x1b[?0c"},
+        // A cursor the game never showed keeps whatever shape the user chose.
+        ShapeCase{false, CursorShape::hidden, "\x1b[?25l", ""}),
+    [](const auto& info) {
+      return std::string(info.param.linux_console ? "linux" : "xterm") + "_" +
+             std::to_string(static_cast<int>(info.param.shape));
+    });
+
+struct CursorStep {
+  const char* name;
+  // H, U, B: ask for the hidden, underline or block cursor; P: present; a
+  // small letter: that glyph into row 3, column 3.
+  std::string_view script;
+  std::string sent;
+};
+
+// What reaches the terminal is the net change between two presents: a hide
+// and a show in between cancel out, a hide comes before the output it hides,
+// and a shape is sent only when it is not the one last sent. The model's
+// cursor stands just after the marker, so the marker needs no move back.
+TEST(RendererCursorChange, OnlyTheNetChangeIsSentAtPresent) {
+  AtStart start;
+  start.renderer().set_cursor(AtStart::marker_row, AtStart::marker_column + 1);
+  const CursorStep steps[] = {
+      {"first_show", "UP", "\x1b[25;41H\x1b[?25h\x1b[3 q"},
+      {"hide_and_show_cancel_out", "HxUP", "\x1b[3;3Hx\x1b[25;41H"},
+      {"hide_before_the_output", "HyP", "\x1b[?25l\x1b[3;3Hy"},
+      {"hidden_again_sends_nothing", "HPHP", ""},
+      {"shown_again_in_the_shape_last_sent", "UP", "\x1b[?25h"},
+      {"shape_change_while_shown", "BPUP", "\x1b[1 q\x1b[3 q"},
+      {"shape_changed_while_hidden", "HPBP", "\x1b[?25l\x1b[?25h\x1b[1 q"},
+      {"shown_twice", "BPBP", ""},
+  };
+  const auto run = [](Renderer& r, std::string_view script) {
+    for (const char c : script) {
+      switch (c) {
+        case 'H':
+          r.set_cursor_shape(CursorShape::hidden);
+          break;
+        case 'U':
+          r.set_cursor_shape(CursorShape::underline);
+          break;
+        case 'B':
+          r.set_cursor_shape(CursorShape::half_block);
+          break;
+        case 'P':
+          r.present();
+          break;
+        default:
+          r.write_cell(3, 3, static_cast<std::uint8_t>(c));
+      }
+    }
+  };
+  std::string before;
+  for (const CursorStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::string sent = start.sent_by([&](Renderer& r) { run(r, step.script); });
+    expect_same_or_cheaper(sent, step.sent, before);
+    before += sent;
+    before += AtStart::after_marker;
+  }
+  // A repaint hides the cursor while it draws and shows it again after, in
+  // the shape the terminal still has: nothing more follows the show.
+  const std::string repaint = start.sent_since([](Renderer& r) {
+    r.repaint();
+    r.present();
+  });
+  EXPECT_TRUE(repaint.starts_with("\x1b[?25l\x1b[r\x1b[H\x1b[2J")) << repaint;
+  EXPECT_NE(repaint.find("\r\n\x1b[2K  y"), std::string::npos) << repaint;
+  EXPECT_TRUE(repaint.ends_with("\x1b[?25h")) << repaint;
+  EXPECT_EQ(repaint.find(" q"), std::string::npos) << repaint;
+  EXPECT_EQ(start.sent_by([](Renderer&) {}), "");
 }
 
 }  // namespace

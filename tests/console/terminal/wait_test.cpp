@@ -112,13 +112,13 @@ TEST(Wait, SignalDuringTheWaitEndsItAndAnEndingOneKeepsEndingWaits) {
 
 // A blocking pipe is waited for before each write; a non-blocking one (the
 // display opened by the program) is written first and waited for on EAGAIN.
-struct OutletCase {
+struct WriteStartCase {
   const char* name;
-  Outlet outlet;
+  WriteStart start;
   bool nonblocking;
 };
 
-class WaitWrite : public ::testing::TestWithParam<OutletCase> {
+class WaitWrite : public ::testing::TestWithParam<WriteStartCase> {
  protected:
   void SetUp() override {
     pipe_.fill();
@@ -145,7 +145,7 @@ TEST_P(WaitWrite, AllBytesReachASlowReader) {
       got.append(chunk, static_cast<std::size_t>(count));
     }
   });
-  EXPECT_EQ(write_all(pipe_.write_end, bytes, signals_, GetParam().outlet), 0);
+  EXPECT_EQ(write_all(pipe_.write_end, bytes, signals_, GetParam().start), 0);
   reader.join();
   EXPECT_EQ(got.size(), 4096 + bytes.size());
   EXPECT_EQ(got.substr(4096), bytes);
@@ -156,16 +156,16 @@ TEST_P(WaitWrite, SignalEndsAWriteNobodyReads) {
   Watchdog watchdog;
   {
     LateSignal term(SIGTERM, 50ms);
-    EXPECT_EQ(write_all(pipe_.write_end, std::string(10'000, 'w'), signals_, GetParam().outlet),
+    EXPECT_EQ(write_all(pipe_.write_end, std::string(10'000, 'w'), signals_, GetParam().start),
               EINTR);
   }
   // Once the program is ending, a stream that takes nothing never blocks.
-  EXPECT_EQ(write_all(pipe_.write_end, "more", signals_, GetParam().outlet), EINTR);
+  EXPECT_EQ(write_all(pipe_.write_end, "more", signals_, GetParam().start), EINTR);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outlets, WaitWrite,
-                         ::testing::Values(OutletCase{"blocking", Outlet::wait_first, false},
-                                           OutletCase{"nonblocking", Outlet::write_first, true}),
+INSTANTIATE_TEST_SUITE_P(WriteStarts, WaitWrite,
+                         ::testing::Values(WriteStartCase{"blocking", WriteStart::wait_first, false},
+                                           WriteStartCase{"nonblocking", WriteStart::write_first, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WaitWriteEnd, ClosedReaderAnswersEpipe) {
@@ -173,8 +173,8 @@ TEST(WaitWriteEnd, ClosedReaderAnswersEpipe) {
   Pipe pipe;
   close(pipe.read_end);
   pipe.read_end = -1;
-  EXPECT_EQ(write_all(pipe.write_end, "gone", signals, Outlet::wait_first), EPIPE);
-  EXPECT_EQ(write_all(pipe.write_end, "gone", signals, Outlet::write_first), EPIPE);
+  EXPECT_EQ(write_all(pipe.write_end, "gone", signals, WriteStart::wait_first), EPIPE);
+  EXPECT_EQ(write_all(pipe.write_end, "gone", signals, WriteStart::write_first), EPIPE);
 }
 
 }  // namespace

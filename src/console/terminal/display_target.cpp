@@ -1,5 +1,5 @@
 // The display chosen once at start from the standard streams.
-#include "console/terminal/display_choice.hpp"
+#include "console/terminal/display_target.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,7 +22,7 @@ int open_terminal(const char* path) {
 
 }  // namespace
 
-DisplayChoice::DisplayChoice(int input_fd, int output_fd, const char* controlling_terminal)
+DisplayTarget::DisplayTarget(int input_fd, int output_fd, const char* controlling_terminal)
     : input_is_tty_(isatty(input_fd) == 1), output_is_tty_(isatty(output_fd) == 1) {
   if (output_is_tty_) {
     // Standard output itself where the terminal has no name to open again.
@@ -36,7 +36,7 @@ DisplayChoice::DisplayChoice(int input_fd, int output_fd, const char* controllin
   owned_ = fd_ >= 0;
 }
 
-DisplayChoice::~DisplayChoice() {
+DisplayTarget::~DisplayTarget() {
   if (owned_) close(fd_);
 }
 

@@ -9,12 +9,12 @@
 
 namespace ninthwise {
 
-class DisplayChoice {
+class DisplayTarget {
  public:
-  DisplayChoice(int input_fd, int output_fd, const char* controlling_terminal);
-  ~DisplayChoice();
-  DisplayChoice(const DisplayChoice&) = delete;
-  DisplayChoice& operator=(const DisplayChoice&) = delete;
+  DisplayTarget(int input_fd, int output_fd, const char* controlling_terminal);
+  ~DisplayTarget();
+  DisplayTarget(const DisplayTarget&) = delete;
+  DisplayTarget& operator=(const DisplayTarget&) = delete;
 
   bool input_is_tty() const { return input_is_tty_; }
   bool output_is_tty() const { return output_is_tty_; }
