@@ -163,10 +163,11 @@ TEST_P(WaitWrite, SignalEndsAWriteNobodyReads) {
   EXPECT_EQ(write_all(pipe_.write_end, "more", signals_, GetParam().start), EINTR);
 }
 
-INSTANTIATE_TEST_SUITE_P(WriteStarts, WaitWrite,
-                         ::testing::Values(WriteStartCase{"blocking", WriteStart::wait_first, false},
-                                           WriteStartCase{"nonblocking", WriteStart::write_first, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    WriteStarts, WaitWrite,
+    ::testing::Values(WriteStartCase{"blocking", WriteStart::wait_first, false},
+                      WriteStartCase{"nonblocking", WriteStart::write_first, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WaitWriteEnd, ClosedReaderAnswersEpipe) {
   SignalWatch signals;  // SIGPIPE ignored: the failure comes back from write()
