@@ -4,9 +4,15 @@
 // Every input byte starts one of these shapes:
 //   ESC [ ... and ESC O ...   a key's sequence, looked up in the table below;
 //                             an unknown one is skipped up to its final byte
-//   ESC [ M and three bytes   a mouse report (X10 form), dropped whole; the
-//                             SGR form ESC [ < ... M or m and rxvt's
-//                             ESC [ ... M are unknown sequences, dropped too
+//   ESC [ M and three values  a mouse report, dropped whole: a byte each
+//                             (X10) or a UTF-8 character each (the extended
+//                             form); the SGR form ESC [ < ... M or m and
+//                             rxvt's ESC [ ... M are unknown sequences,
+//                             dropped too
+//   ESC ] ESC P ESC _ ESC ^ ESC X   a string (OSC, DCS, APC, PM, SOS) read
+//                             to ESC \, BEL or the 8-bit ST and dropped whole;
+//                             the 8-bit forms of the introducers and of ST
+//                             come as UTF-8 characters (C2 9D is OSC)
 //   ESC ESC [ ... / ESC ESC O ...  the same key with Alt (rxvt's Alt prefix)
 //   ESC <byte>                Alt with that key
 //   ESC alone                 the Esc key, once nothing follows for a while
@@ -28,6 +34,7 @@ namespace ninthwise {
 namespace {
 
 constexpr char escape = '\x1b';
+constexpr char bell = '\a';
 
 // Modifier bits as terminals number them: the modifier parameter of a
 // sequence (the 5 in ESC [ 1 ; 5 D) is one more than the bits held.
@@ -286,6 +293,21 @@ std::optional<BiosKey> alt_with(char byte) {
   return std::nullopt;  // Alt with a punctuation key or the space bar: not a key here
 }
 
+// The strings a terminal sends, by the byte after ESC: OSC (colours, titles),
+// DCS (status and capability answers), APC, PM and SOS. ESC \ ends one.
+constexpr std::string_view string_introducers = "]P_^X";
+constexpr char string_terminator = '\\';
+
+// The same control as one 8-bit byte: ESC and a byte from 64 to 95 are the
+// code 64 above that byte.
+constexpr char32_t eight_bit(char final) { return static_cast<char32_t>(final) + 0x40; }
+
+bool opens_string(char32_t eight_bit_code) {
+  return eight_bit_code >= eight_bit('@') && eight_bit_code <= eight_bit('_') &&
+         string_introducers.find(static_cast<char>(eight_bit_code - 0x40)) !=
+             std::string_view::npos;
+}
+
 // One known sequence of the expanded table.
 struct Entry {
   static constexpr std::size_t most_bytes = 8;
@@ -396,9 +418,9 @@ Lookup look_up(std::string_view bytes) {
 // keyboard has no key for, a mouse report), or a partial sequence that waits
 // for more.
 struct Outcome {
-  enum Kind { complete, discarded, partial };
+  enum Kind { complete, discarded, partial, string_opened };
   Kind kind;
-  std::size_t consumed = 0;  // complete and discarded: the bytes taken
+  std::size_t consumed = 0;  // complete, discarded, string_opened: the bytes taken
   BiosKey key{};             // complete: the key
 };
 
@@ -407,6 +429,8 @@ constexpr Outcome complete(std::size_t consumed, BiosKey key) {
   return {Outcome::complete, consumed, key};
 }
 constexpr Outcome discarded(std::size_t consumed) { return {Outcome::discarded, consumed}; }
+// A string's introducer: the string's own bytes come after these.
+constexpr Outcome string_opened(std::size_t consumed) { return {Outcome::string_opened, consumed}; }
 // A key the bytes may or may not make.
 constexpr Outcome taken(std::size_t consumed, std::optional<BiosKey> key) {
   return key ? complete(consumed, *key) : discarded(consumed);
@@ -419,6 +443,9 @@ constexpr Outcome unfinished(std::size_t held, bool expired) {
 std::uint8_t byte_at(std::string_view bytes, std::size_t index) {
   return static_cast<std::uint8_t>(bytes[index]);
 }
+
+bool is_continuation(std::uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
+bool starts_two_bytes(std::uint8_t byte) { return byte >= 0xC2 && byte <= 0xDF; }
 
 bool is_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
@@ -455,18 +482,32 @@ Outcome skip_unknown(std::string_view sequence, bool expired, std::uint8_t extra
   return taken(sequence.size(), sequence.size() == 2 ? lone_introducer() : std::nullopt);
 }
 
-// The X10 mouse report: ESC [ M and three bytes of any value (the button and
-// the column and row, each plus 32), all of it dropped. A terminal whose
-// mouse reporting an earlier program left on sends one for every click.
-constexpr std::string_view x10_mouse = "\033[M";
-constexpr std::size_t x10_mouse_length = 6;
+// The mouse report: ESC [ M and three values (the button and the column and
+// row, each plus 32), all of it dropped. A terminal whose mouse reporting an
+// earlier program left on sends one for every click. X10 sends each value as
+// one byte of any value; the extended form sends a value beyond 127 as a
+// two-byte UTF-8 character, so a byte that starts one and the continuation
+// after it are one value. (X10 bytes read that way would need a column past
+// 161 and a row past 95 at once.)
+constexpr std::string_view mouse_report = "\033[M";
+constexpr int mouse_values = 3;
+
+Outcome skip_mouse_report(std::string_view report, bool expired) {
+  std::size_t at = mouse_report.size();
+  for (int value = 0; value < mouse_values; ++value) {
+    if (at >= report.size()) return unfinished(report.size(), expired);
+    if (starts_two_bytes(byte_at(report, at))) {
+      if (at + 1 >= report.size()) return unfinished(report.size(), expired);
+      if (is_continuation(byte_at(report, at + 1))) ++at;
+    }
+    ++at;
+  }
+  return discarded(at);
+}
 
 // ESC [ or ESC O and what follows.
 Outcome decode_sequence(std::string_view sequence, bool expired, std::uint8_t extra_modifiers) {
-  if (sequence.starts_with(x10_mouse)) {
-    if (sequence.size() < x10_mouse_length) return unfinished(sequence.size(), expired);
-    return discarded(x10_mouse_length);
-  }
+  if (sequence.starts_with(mouse_report)) return skip_mouse_report(sequence, expired);
   Lookup found = look_up(sequence);
   if (found.exact) {
     return taken(sequence.size(),
@@ -490,7 +531,7 @@ Utf8 decode_utf8(std::string_view bytes) {
   char32_t code;
   std::uint8_t low = 0x80;
   std::uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
+  if (starts_two_bytes(lead)) {
     following = 1;
     code = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -517,7 +558,10 @@ Utf8 decode_utf8(std::string_view bytes) {
   return {Utf8::complete, following + 1, code};
 }
 
-// A typed character becomes the cell byte of the same picture.
+// A typed character becomes the cell byte of the same picture. A terminal
+// that sends 8-bit controls sends a string's introducer as a character of
+// its own (C2 9D is OSC). A lone byte from 80 to 9F is no control here: in
+// UTF-8 it is a continuation byte, often the rest of a broken character.
 Outcome decode_typed(std::string_view held, bool expired) {
   Utf8 typed = decode_utf8(held);
   switch (typed.kind) {
@@ -528,6 +572,7 @@ Outcome decode_typed(std::string_view held, bool expired) {
     case Utf8::complete:
       break;
   }
+  if (opens_string(typed.code)) return string_opened(typed.length);
   auto byte = byte_of_glyph(typed.code);
   if (!byte) return discarded(typed.length);
   return complete(typed.length, character(static_cast<char>(*byte)));
@@ -547,6 +592,12 @@ Outcome decode_escape(std::string_view held, bool expired) {
   char next = held[1];
   if (next == '[' || next == 'O') return decode_sequence(held, expired, no_modifier);
   if (next == escape) return decode_alt_prefix(held, expired);
+  if (string_introducers.find(next) != std::string_view::npos) {
+    // ESC P and ESC X alone are Alt-P and Alt-X; a string has more to it,
+    // sent in the same go.
+    if (held.size() == 2) return expired ? taken(2, alt_with(next)) : partial;
+    return string_opened(2);
+  }
   if (byte_at(held, 1) >= 0x80) {
     // Alt with a character beyond ASCII: no key, but the whole character goes.
     Utf8 typed = decode_utf8(held.substr(1));
@@ -577,6 +628,33 @@ Outcome decode_next(std::string_view held, bool expired) {
 
 }  // namespace
 
+// The 8-bit ST is the character of code 9C, C2 9C. C2 only ever starts a
+// character, so a 9C within another character of a UTF-8 text (a title)
+// ends nothing.
+KeyDecoder::OpenString::Step KeyDecoder::OpenString::take(std::uint8_t byte) {
+  if (after_escape) {
+    // ESC and another byte start a new sequence; a second ESC starts it
+    // instead, and the first is taken as the string's ST cut short.
+    after_escape = false;
+    if (byte == string_terminator) return Step::ended;
+    return byte == escape ? Step::broken : Step::broken_after_escape;
+  }
+  if (byte == escape) {
+    after_escape = true;
+    return Step::inside;
+  }
+  // OSC ends with BEL as often as with ST; no string holds one otherwise, so
+  // a BEL ends any of them (and never rings).
+  if (byte == bell) return Step::ended;
+  // No string a terminal sends holds another control byte: this one is a key
+  // typed after a string that lost its end.
+  if (byte < 0x20 || byte == 0x7F) return Step::broken;
+  if (after_c2 && byte == eight_bit(string_terminator)) return Step::ended;
+  after_c2 = byte == 0xC2;
+  if (++length == max_string) return Step::ended;
+  return Step::inside;
+}
+
 void KeyDecoder::feed(std::string_view bytes, std::vector<BiosKey>& keys) {
   for (char byte : bytes) {
     // An over-long sequence keeps its start and its latest byte: whether that
@@ -596,11 +674,37 @@ void KeyDecoder::elapsed(std::chrono::milliseconds quiet, std::vector<BiosKey>& 
 
 void KeyDecoder::resolve(bool expired, std::vector<BiosKey>& keys) {
   while (!held_.empty()) {
+    if (string_) {
+      take_string_byte();
+      continue;
+    }
     const Outcome step = decode_next(held_, expired);
     if (step.kind == Outcome::partial) return;
     if (step.kind == Outcome::complete && !(step.key == ctrl_break_key)) keys.push_back(step.key);
+    if (step.kind == Outcome::string_opened) string_.emplace();
     held_.erase(0, step.consumed);
   }
+  // A terminal sends a string in one go: a pause inside one means its end
+  // was lost, and what comes after the pause is keys again.
+  if (expired) string_.reset();
+}
+
+void KeyDecoder::take_string_byte() {
+  const char byte = held_.front();
+  held_.erase(0, 1);
+  switch (string_->take(static_cast<std::uint8_t>(byte))) {
+    case OpenString::Step::inside:
+      return;
+    case OpenString::Step::ended:
+      break;
+    case OpenString::Step::broken:
+      held_.insert(0, 1, byte);
+      break;
+    case OpenString::Step::broken_after_escape:
+      held_.insert(held_.begin(), {escape, byte});
+      break;
+  }
+  string_.reset();
 }
 
 }  // namespace ninthwise

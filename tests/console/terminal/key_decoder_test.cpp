@@ -57,6 +57,35 @@ Keys decode_then_wait(const std::string& bytes) {
   return keys;
 }
 
+// Fed in two reads, split at `at`, then the wait.
+Keys decode_in_two_reads(const std::string& bytes, std::size_t at) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.feed(std::string_view(bytes).substr(0, at), keys);
+  decoder.elapsed(KeyDecoder::sequence_wait - 1ms, keys);
+  decoder.feed(std::string_view(bytes).substr(at), keys);
+  decoder.elapsed(KeyDecoder::sequence_wait, keys);
+  EXPECT_FALSE(decoder.pending());
+  return keys;
+}
+
+// The bytes between the keys a and b go whole, however they are read:
+// whole, byte by byte, or in two reads split at any point. The b completes
+// at once, so nothing of the bytes is left waiting.
+void expect_dropped_between_keys(const std::string& dropped) {
+  const std::string bytes = "a" + dropped + "b";
+  const std::string expected = show({chr('a'), chr('b')});
+  EXPECT_EQ(show(decode_then_wait(bytes)), expected) << "fed whole";
+  KeyDecoder decoder;
+  Keys keys;
+  for (char byte : bytes) decoder.feed(std::string(1, byte), keys);
+  EXPECT_FALSE(decoder.pending());
+  EXPECT_EQ(show(keys), expected) << "fed byte by byte";
+  for (std::size_t at = 1; at < bytes.size(); ++at) {
+    EXPECT_EQ(show(decode_in_two_reads(bytes, at)), expected) << "split at " << at;
+  }
+}
+
 struct KnownSequence {
   std::string bytes;
   BiosKey key;
@@ -377,6 +406,17 @@ TEST(KeyDecoder, UnfinishedInputResolvedByTheWait) {
       {"\033\033\033", {esc_key, esc_key}, {esc_key}},  // Esc, then Esc Esc
       {"\033O", {ext(24)}},                             // Alt-O
       {"\033[", {}},                                    // Alt-[ is no key
+      {"\033P", {ext(25)}},                             // Alt-P, not a string
+      {"\033X", {ext(45)}},                             // Alt-X
+      {"\033]", {}},                                    // Alt-] is no key
+      {"\033_", {}},
+      {"\xc2\x9d", {}},
+      // A string whose end was lost; an ESC last in it is its ST cut short.
+      {"\033]11;rgb:0000/00", {}},
+      {"\033P1$r0m\033", {}},
+      {"\xc2\x90"
+       "1$r",
+       {}},
       {"\033[1;5", {}},
       {"\033[[", {}},
       {"\033[15", {}},
@@ -435,6 +475,12 @@ TEST(KeyDecoder, UnknownAndBrokenInputIsDropped) {
       {"\033O\003", {ext(24), chr(3)}},
       {"\033O ", {ext(24), chr(' ')}},
       {"\033\033[1\003", {chr(3)}},
+      // C1 controls as bytes of their own are no controls in UTF-8, just
+      // broken characters, so what follows them is typed.
+      {"\x9d"
+       "0;x",
+       {chr('0'), chr(';'), chr('x')}},
+      {"\x90x", {chr('x')}},
       // ESC with a key that has no Alt form on the PC.
       {"\033;x", {chr('x')}},
       {"\033 x", {chr('x')}},
@@ -547,18 +593,23 @@ TEST(KeyDecoder, MouseReportsAreDroppedWhole) {
       // rxvt: ESC [ button ; column ; row M, the button plus 32.
       {"rxvt_press", "\033[32;12;7M"},
       {"rxvt_release", "\033[35;2;3M"},
+      // The extended form: a value past 95 is a two-byte UTF-8 character.
+      // Read as single bytes, the last ones would type a character (the
+      // C3 BF of the row here is a y with diaeresis).
+      {"utf8_far_column_and_row", "\033[M \xc3\xbf\xc3\xbf"},
+      {"utf8_far_column", "\033[M \xc2\x80!"},
+      {"utf8_far_row", "\033[M !\xdf\xbf"},
+      {"utf8_every_value", "\033[M\xc2\xa0\xc4\x80\xc8\x80"},
+      {"utf8_drag", "\033[M@\xc3\xbf!\033[MA\xc4\x80!"},
+      // X10 bytes beyond 127 that start no two-byte character stay one value.
+      {"x10_byte_like_a_lead", "\033[M \xc3!"},
+      {"x10_three_byte_lead", "\033[M \xe2\x96"},
       // Several reports in a row, as a drag sends them.
       {"drag", "\033[M@!!\033[MA\"!\033[<32;3;1M\033[35;4;1M"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string typed = "a" + c.bytes + "b";
-    EXPECT_EQ(show(decode_then_wait(typed)), show({chr('a'), chr('b')}));
-    KeyDecoder decoder;
-    Keys keys;
-    for (char byte : typed) decoder.feed(std::string(1, byte), keys);
-    EXPECT_FALSE(decoder.pending());
-    EXPECT_EQ(show(keys), show({chr('a'), chr('b')})) << "fed byte by byte";
+    expect_dropped_between_keys(c.bytes);
   }
   // A report cut short by the wait goes too; nothing of it is typed.
   KeyDecoder decoder;
@@ -569,6 +620,132 @@ TEST(KeyDecoder, MouseReportsAreDroppedWhole) {
   EXPECT_FALSE(decoder.pending());
   decoder.feed("x", keys);
   EXPECT_EQ(show(keys), show({chr('x')}));
+}
+
+// What a terminal answers to a query of an earlier program, arriving late:
+// each string goes whole, up to its terminator, and a BEL that ends one is
+// no key (it would ring the bell in the line editor).
+TEST(KeyDecoder, StringAnswersAreDroppedWhole) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      // OSC: colours and titles, ended by ESC \, BEL or the 8-bit ST.
+      {"osc_colour", "\033]11;rgb:0000/0000/0000\033\\"},
+      {"osc_colour_bel", "\033]11;rgb:ffff/ffff/ffff\a"},
+      {"osc_colour_8bit_st", "\033]10;rgb:ffff/ffff/ffff\xc2\x9c"},
+      {"osc_8bit",
+       "\xc2\x9d"
+       "11;rgb:0000/0000/0000\xc2\x9c"},
+      {"osc_8bit_bel",
+       "\xc2\x9d"
+       "4;1;rgb:cdcd/0000/0000\a"},
+      // A title in UTF-8: the 9C inside the quotation marks ends nothing.
+      {"osc_title", "\033]l\u201cT\u00e9l\u00e9\u201d \u2591\033\\"},
+      {"osc_empty", "\033]\a"},
+      {"osc_empty_st", "\033]\033\\"},
+      {"osc_bytes_like_keys", "\033]2;[A OP ~ 3~ \x7e\xc3\xa9\a"},
+      {"osc_clipboard", "\033]52;c;" + std::string(1500, 'Q') + "=\a"},
+      // DCS: status, version and capability answers.
+      {"dcs_status", "\033P1$r0m\033\\"},
+      {"dcs_status_refused", "\033P0$r\033\\"},
+      {"dcs_version", "\033P>|term(1.2)\033\\"},
+      {"dcs_capability", "\033P1+r524742=382F382F38\033\\"},
+      {"dcs_bel", "\033P1$r2 q\a"},
+      {"dcs_8bit",
+       "\xc2\x90"
+       "1$r0m\xc2\x9c"},
+      // APC, PM and SOS.
+      {"apc", "\033_Gi=31;OK\033\\"},
+      {"apc_8bit", "\xc2\x9fGi=31;OK\xc2\x9c"},
+      {"pm", "\033^private\033\\"},
+      {"pm_8bit", "\xc2\x9eprivate\a"},
+      {"sos", "\033Xstart of string\033\\"},
+      {"sos_8bit", "\xc2\x98start\xc2\x9c"},
+      // Several answers in one go, and one right after a mouse report.
+      {"several",
+       "\033]10;rgb:1/1/1\a\033]11;rgb:2/2/2\033\\\033P1$r0m\033\\\xc2\x9d"
+       "12;x\xc2\x9c"},
+      {"after_mouse", "\033[M !!\033]11;rgb:0/0/0\a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_dropped_between_keys(c.bytes);
+  }
+}
+
+// A string that lost its end must not keep the keys typed after it: a
+// control key or a sequence ends it and is decoded afresh, and a pause ends
+// it so that what follows is typed.
+TEST(KeyDecoder, StringWithoutItsEndGivesTheKeysBack) {
+  struct Case {
+    std::string bytes;
+    Keys keys;
+  };
+  const Case cases[] = {
+      {"\033]11;rgb:00\rab", {chr(13), chr('a'), chr('b')}},
+      {"\033]11;\003", {chr(3)}},
+      {"\033P1$\x7f", {chr(8)}},
+      {"\033_G\t", {chr(9)}},
+      {"\xc2\x9d"
+       "0;t\r",
+       {chr(13)}},
+      {"\033]11;rgb\033[A", {up.plain}},
+      {"\033^x\033[1;5D", {left.ctrl}},
+      {"\033]0;t\033x", {ext(45)}},
+      {"\033]0;t\033\033]0;u\a", {}},  // a string after the broken one goes too
+      {"\033]0;t\033\033[B", {down.plain}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(show_bytes(c.bytes));
+    EXPECT_EQ(show(decode_then_wait(c.bytes)), show(c.keys));
+    KeyDecoder decoder;
+    Keys keys;
+    for (char byte : c.bytes) decoder.feed(std::string(1, byte), keys);
+    decoder.elapsed(KeyDecoder::sequence_wait, keys);
+    EXPECT_EQ(show(keys), show(c.keys)) << "fed byte by byte";
+  }
+
+  for (const std::string start : {"\033]11;rgb:00", "\033P1$r", "\033X",
+                                  "\xc2\x9f"
+                                  "G"}) {
+    SCOPED_TRACE(show_bytes(start));
+    KeyDecoder decoder;
+    Keys keys;
+    decoder.feed(start, keys);
+    decoder.elapsed(KeyDecoder::sequence_wait - 1ms, keys);
+    decoder.feed("x", keys);  // still the string: the terminal has not paused
+    EXPECT_TRUE(decoder.pending());
+    decoder.elapsed(KeyDecoder::sequence_wait, keys);
+    EXPECT_FALSE(decoder.pending());
+    decoder.feed("ab", keys);
+    EXPECT_EQ(show(keys), show({chr('a'), chr('b')}));
+  }
+}
+
+// A string fed without a pause and without an end is dropped only up to its
+// bound; the bytes after the bound are keys again.
+TEST(KeyDecoder, StringEndsAtItsLengthBound) {
+  struct Case {
+    std::string bytes;
+    Keys keys;
+  };
+  const std::string full(KeyDecoder::max_string, 'x');
+  const Case cases[] = {
+      {"\033]" + full.substr(1) + "\a" + "ab", {chr('a'), chr('b')}},
+      {"\033P" + full + "ab", {chr('a'), chr('b')}},
+      {"\033P" + full + "xab", {chr('x'), chr('a'), chr('b')}},
+      {"\xc2\x9d" + full + "\033[A", {up.plain}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(show_bytes(c.bytes.substr(0, 4)) + "... " + std::to_string(c.bytes.size()));
+    EXPECT_EQ(show(decode_then_wait(c.bytes)), show(c.keys));
+    KeyDecoder decoder;
+    Keys keys;
+    for (char byte : c.bytes) decoder.feed(std::string(1, byte), keys);
+    EXPECT_EQ(show(keys), show(c.keys)) << "fed byte by byte";
+  }
 }
 
 TEST(KeyDecoder, NothingHeldMeansNothingPending) {
