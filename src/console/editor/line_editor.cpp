@@ -3,7 +3,6 @@
 #include "console/editor/line_editor.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 #include "errors/run_time_error.hpp"
@@ -26,42 +25,6 @@ bool is_word_character(char c) {
 }  // namespace
 
 EditAction LineEditor::action_of(KeyEvent key) {
-  // The character codes below 32, each the control key of the same letter.
-  static constexpr std::array<EditAction, 32> control_actions = {
-      EditAction::ignore,               // 0: never a character key
-      EditAction::character,            // Ctrl-A
-      EditAction::word_left,            // Ctrl-B
-      EditAction::break_key,            // Ctrl-C
-      EditAction::character,            // Ctrl-D
-      EditAction::erase_to_end,         // Ctrl-E
-      EditAction::word_right,           // Ctrl-F
-      EditAction::bell,                 // Ctrl-G
-      EditAction::backspace,            // Ctrl-H, Backspace
-      EditAction::tab,                  // Ctrl-I, Tab
-      EditAction::ignore_leave_insert,  // Ctrl-J, Ctrl-Enter
-      EditAction::line_start,           // Ctrl-K
-      EditAction::bell,                 // Ctrl-L
-      EditAction::enter,                // Ctrl-M, Enter
-      EditAction::line_end,             // Ctrl-N
-      EditAction::character,            // Ctrl-O
-      EditAction::character,            // Ctrl-P
-      EditAction::character,            // Ctrl-Q
-      EditAction::switch_mode,          // Ctrl-R
-      EditAction::character,            // Ctrl-S
-      EditAction::ignore,               // Ctrl-T
-      EditAction::erase_line,           // Ctrl-U
-      EditAction::character,            // Ctrl-V
-      EditAction::character,            // Ctrl-W
-      EditAction::character,            // Ctrl-X
-      EditAction::character,            // Ctrl-Y
-      EditAction::character,            // Ctrl-Z
-      EditAction::erase_line,           // Esc
-      EditAction::right,                // Ctrl-backslash
-      EditAction::left,                 // Ctrl-]
-      EditAction::bell,                 // Ctrl-^
-      EditAction::bell,                 // Ctrl-_
-  };
-
   switch (key.kind) {
     case KeyEvent::Kind::ctrl_break:
       return EditAction::break_key;
