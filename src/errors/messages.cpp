@@ -1,60 +1,108 @@
 // The message catalogue.
 #include "errors/messages.hpp"
 
+#include "errors/run_time_error.hpp"
+
 namespace ninthwise {
 
 namespace {
 
-struct Message {
-  ErrorClass error_class;
-  std::uint8_t number;
-  std::string_view text;
-};
+// Each switch below names every value of its enumeration and has no default,
+// so a value added without a text stops the build, warnings as errors or not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
 
-using enum ErrorClass;
+std::string_view numbered_text(ErrorNumber number) {
+  switch (number) {
+    case illegal_function_call:
+      return "Illegal function call";
+    case overflow:
+      return "Overflow";
+    case out_of_memory:
+      return "Out of memory";
+    case division_by_zero:
+      return "Division by zero";
+    case type_mismatch:
+      return "Type mismatch";
+    case device_fault:
+      return "Device fault";
+    case bad_file_name_or_number:
+      return "Bad file name or number";
+    case file_not_found:
+      return "File not found";
+    case bad_file_mode:
+      return "Bad file mode";
+    case file_already_open:
+      return "File already open";
+    case device_io_error:
+      return "Device I/O error";
+    case disk_full:
+      return "Disk full";
+    case input_past_end:
+      return "Input past end of file";
+    case bad_record_number:
+      return "Bad record number";
+    case bad_file_name:
+      return "Bad file name";
+    case too_many_files:
+      return "Too many files";
+    case device_unavailable:
+      return "Device unavailable";
+    case permission_denied:
+      return "Permission denied";
+    case disk_not_ready:
+      return "Disk not ready";
+    case disk_media_error:
+      return "Disk-media error";
+    case path_file_access_error:
+      return "Path/File access error";
+    case path_not_found:
+      return "Path not found";
+    case unprintable_error:
+      break;
+  }
+  return "Unprintable error";
+}
 
-constexpr Message catalogue[] = {
-    {numbered_error, 5, "Illegal function call"},
-    {numbered_error, 6, "Overflow"},
-    {numbered_error, 7, "Out of memory"},
-    {numbered_error, 11, "Division by zero"},
-    {numbered_error, 13, "Type mismatch"},
-    {numbered_error, 25, "Device fault"},
-    {numbered_error, 52, "Bad file name or number"},
-    {numbered_error, 53, "File not found"},
-    {numbered_error, 54, "Bad file mode"},
-    {numbered_error, 55, "File already open"},
-    {numbered_error, 57, "Device I/O error"},
-    {numbered_error, 61, "Disk full"},
-    {numbered_error, 62, "Input past end of file"},
-    {numbered_error, 63, "Bad record number"},
-    {numbered_error, 64, "Bad file name"},
-    {numbered_error, 67, "Too many files"},
-    {numbered_error, 68, "Device unavailable"},
-    {numbered_error, 70, "Permission denied"},
-    {numbered_error, 71, "Disk not ready"},
-    {numbered_error, 72, "Disk-media error"},
-    {numbered_error, 75, "Path/File access error"},
-    {numbered_error, 76, "Path not found"},
-    {numbered_error, 255, "Unprintable error"},
-    {report_piece, piece_in, " in "},
-    {report_piece, piece_module, "module "},
-    {report_piece, piece_at_address, " at address "},
-    {report_piece, piece_hit_any_key, "Hit any key to return to system"},
-    {report_piece, piece_redo_from_start, "Redo from start"},
-    {report_piece, piece_break, "*Break*"},
-    {internal_failure, 1, "Out of memory"},
-    {startup_failure, 1, "Requires DOS 2.10 or later"},
-    {startup_failure, 2, "Out of memory"},
-};
+std::string_view piece_text(ReportPiece piece) {
+  switch (piece) {
+    case piece_in:
+      return " in ";
+    case piece_module:
+      return "module ";
+    case piece_at_address:
+      return " at address ";
+    case piece_hit_any_key:
+      return "Hit any key to return to system";
+    case piece_redo_from_start:
+      return "Redo from start";
+    case piece_break:
+      return "*Break*";
+  }
+  return {};
+}
+
+std::string_view startup_text(StartupFailure failure) {
+  switch (failure) {
+    case startup_out_of_memory:
+      return "Out of memory";
+  }
+  return {};
+}
+
+#pragma GCC diagnostic pop
 
 }  // namespace
 
 std::string_view message_text(ErrorClass error_class, std::uint8_t number) {
-  for (const Message& message : catalogue) {
-    if (message.error_class == error_class && message.number == number) return message.text;
+  switch (error_class) {
+    case ErrorClass::numbered_error:
+      return numbered_text(static_cast<ErrorNumber>(number));
+    case ErrorClass::report_piece:
+      return piece_text(static_cast<ReportPiece>(number));
+    case ErrorClass::startup_failure:
+      return startup_text(static_cast<StartupFailure>(number));
   }
-  if (error_class == numbered_error) return message_text(numbered_error, 255);
   return {};
 }
 

@@ -7,10 +7,9 @@
 namespace ninthwise {
 
 enum class ErrorClass : std::uint8_t {
-  numbered_error,    // the run-time errors 1 to 255
-  report_piece,      // the pieces of the report, the closing prompt, "*Break*"
-  internal_failure,  // the services' own machinery
-  startup_failure,   // failures while the program starts
+  numbered_error,   // the run-time errors 1 to 255
+  report_piece,     // the pieces of the report, the closing prompt, "*Break*"
+  startup_failure,  // failures before the program's state exists
 };
 
 // The report pieces by number within their class.
@@ -21,6 +20,11 @@ enum ReportPiece : std::uint8_t {
   piece_hit_any_key = 4,
   piece_redo_from_start = 5,
   piece_break = 13,
+};
+
+// The start-up failures by number within their class.
+enum StartupFailure : std::uint8_t {
+  startup_out_of_memory = 2,
 };
 
 // The catalogue text for a class and number; a numbered error without a text

@@ -3,7 +3,10 @@
 
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 
+#include "errors/messages.hpp"
 #include "game/game_flow.hpp"
 
 namespace ninthwise {
@@ -24,19 +27,24 @@ Program::Program(Platform& host)
 
 namespace {
 
-// Not even the program's own records fit: the start-up report, no prompt;
-// kept for standard error when standard output does not take it.
+// Not even the program's own records fit: the start-up report, no location
+// and no prompt, written before the end sequence exists; kept for standard
+// error when standard output does not take it.
 ProgramExit report_no_memory(Platform& platform) {
+  const std::string_view text = message_text(ErrorClass::startup_failure, startup_out_of_memory);
   ProgramExit exit;
+  bool written = false;
   try {
-    platform.direct_console_text("\r\nOut of memory\r\n");
+    platform.direct_console_text("\r\n");
+    platform.direct_console_text(text);
+    platform.direct_console_text("\r\n");
     platform.present();
+    written = true;
   } catch (const RunTimeError&) {
-    exit.unwritten_report = "Out of memory\n";
   } catch (const HostSignal& host_signal) {
     exit.signal = host_signal.number;
-    exit.unwritten_report = "Out of memory\n";
   }
+  if (!written) exit.unwritten_report = std::string(text) + '\n';
   platform.restore();
   return exit;
 }

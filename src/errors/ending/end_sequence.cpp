@@ -148,11 +148,11 @@ void EndSequence::terminate_program() {
 
 // The closing prompt only where a person sees the report: not after a
 // signal, and not when the report did not reach the screen, where the prompt
-// would wait for a key nobody was asked for.
+// would wait for a key nobody was asked for. A start-up failure, which has
+// no prompt, is reported before the end sequence exists.
 void EndSequence::close_and_pause() {
   for (const auto& step : closing_steps_) step();
-  const bool reported =
-      error_code_ != 0 && (error_code_ >> 8) != static_cast<unsigned>(ErrorClass::startup_failure);
+  const bool reported = error_code_ != 0;
   if (reported && signal_ == 0 && !platform_.output_failed() && input_is_console_ &&
       output_is_console_) {
     exit_pause();
