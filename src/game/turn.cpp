@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "numbers/arithmetic.hpp"
+
 namespace ninthwise {
 
 namespace {
