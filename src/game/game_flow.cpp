@@ -81,6 +81,9 @@ bool wants_retry(Program& program) {
 
 }  // namespace
 
+// Not a spin: a platform asked again for a key with nothing waiting and
+// nothing done since blocks until a key or a signal comes (Platform::peek_key
+// in console/platform.hpp), so this loop waits at no cost.
 void wait_for_key(KeySource& keys) {
   while (keys.poll_key().empty()) {
   }

@@ -20,9 +20,9 @@ Program::Program(Platform& host)
       keys(host, !input_is_console),
       input(screen, keys),
       channels(printer),
-      end(host, screen, input_is_console, output_is_console) {
-  end.add_clean_up_step([this] { channels.cancel_selection(); });
-  end.add_closing_step([this] { channels.close_all_channels(); });
+      end_sequence(host, screen, input_is_console, output_is_console) {
+  end_sequence.add_clean_up_step([this] { channels.cancel_selection(); });
+  end_sequence.add_closing_step([this] { channels.close_all_channels(); });
 }
 
 namespace {
@@ -58,7 +58,7 @@ ProgramExit run_program(Platform& platform) {
   } catch (const std::bad_alloc&) {
     return report_no_memory(platform);
   }
-  return program->end.run([&program] { run_game(*program); });
+  return program->end_sequence.run([&program] { run_game(*program); });
 }
 
 }  // namespace ninthwise

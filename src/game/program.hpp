@@ -26,7 +26,7 @@ struct Program {
   LineInput input;
   RandomGenerator random;
   ChannelTable channels;
-  EndSequence end;
+  EndSequence end_sequence;
   GameState game;
 };
 

@@ -564,7 +564,7 @@ class GameAtTheTerminal {
       if (chdir(directory.c_str()) != 0) return 3;
       PosixTerminal terminal(pty_.streams());
       Program program(terminal);
-      const ProgramExit exit = program.end.run([&program] { run_game(program); });
+      const ProgramExit exit = program.end_sequence.run([&program] { run_game(program); });
       terminal.restore();
       std::string bytes;
       for (int row = 1; row <= game_rows; ++row) {
