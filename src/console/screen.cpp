@@ -49,19 +49,9 @@ Screen::Screen(Platform& platform, bool output_redirected)
   const DisplayMode mode = platform.display_mode();
   width_ = std::max(mode.width, 1);
   height_ = std::max(mode.height, 2);
-  cells_.assign(static_cast<std::size_t>(width_ * height_), blank);
   cursor_row_ = std::clamp(mode.cursor_row, window_top(), window_bottom());
   cursor_column_ = std::clamp(mode.cursor_column, 1, width_);
   platform_.set_cursor_shape(CursorShape::hidden);
-}
-
-std::uint8_t Screen::cell(int row, int column) const {
-  return cells_[static_cast<std::size_t>((row - 1) * width_ + (column - 1))];
-}
-
-void Screen::set_cell(int row, int column, std::uint8_t c) {
-  cells_[static_cast<std::size_t>((row - 1) * width_ + (column - 1))] = c;
-  platform_.write_cell(row, column, c);
 }
 
 void Screen::put_char(std::uint8_t c) {
@@ -98,7 +88,7 @@ void Screen::echo_text(std::string_view text) {
 
 void Screen::write_printable(std::uint8_t c) {
   if (cursor_column_ > width_) echo_new_line();
-  set_cell(cursor_row_, cursor_column_, c);
+  platform_.write_cell(cursor_row_, cursor_column_, c);
   ++cursor_column_;
 }
 
@@ -165,14 +155,7 @@ void Screen::echo_new_line() {
   }
 }
 
-void Screen::scroll_window() {
-  const auto row_start = [this](int row) {
-    return cells_.begin() + static_cast<std::ptrdiff_t>((row - 1) * width_);
-  };
-  std::copy(row_start(window_top() + 1), row_start(window_bottom() + 1), row_start(window_top()));
-  std::fill(row_start(window_bottom()), row_start(window_bottom() + 1), blank);
-  platform_.scroll_rows(window_top(), window_bottom());
-}
+void Screen::scroll_window() { platform_.scroll_rows(window_top(), window_bottom()); }
 
 // Redirected output is a plain byte stream with CR LF line ends. The column
 // counts what a reader would see: a byte with a glyph takes one column, a tab
@@ -219,7 +202,6 @@ void Screen::input_line_end(bool echoed_on_display) {
 }
 
 void Screen::clear_screen() {
-  std::fill(cells_.begin(), cells_.end(), blank);
   platform_.blank_rows(1, height_);
   cursor_row_ = window_top();
   cursor_column_ = 1;

@@ -1,10 +1,12 @@
-// The text screen: the model of its cells and cursor, and the character
-// output through which every visible byte passes.
+// The text screen: the model of its cursor and text window, and the
+// character output through which every visible byte passes. The cells
+// themselves are kept once, on the platform's side, where they are needed
+// anyway: the terminal's renderer must know what each cell holds to send
+// only what changes.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "console/platform.hpp"
 
@@ -24,9 +26,6 @@ class Screen {
   // 1 to width + 1; width + 1 means a wrap is pending.
   int cursor_column() const { return cursor_column_; }
   bool output_redirected() const { return output_redirected_; }
-
-  // The byte in a cell of the model (rows and columns 1-based).
-  std::uint8_t cell(int row, int column) const;
 
   // Character output: to the cells, or to standard output when redirected.
   void put_char(std::uint8_t c);
@@ -68,7 +67,6 @@ class Screen {
   void write_printable(std::uint8_t c);
   void control_byte(std::uint8_t c);
   void redirected_byte(std::uint8_t c);
-  void set_cell(int row, int column, std::uint8_t c);
   void scroll_window();
 
   Platform& platform_;
@@ -78,7 +76,6 @@ class Screen {
   int cursor_column_;
   bool output_redirected_;
   int redirected_column_ = 1;
-  std::vector<std::uint8_t> cells_;
 };
 
 }  // namespace ninthwise

@@ -19,25 +19,39 @@ BiosKey KeyReader::take() {
 
 WaitEnd KeyReader::read(std::optional<WaitClock::time_point> deadline) {
   if (gone_) gone();
-  if (decoder_.pending()) {
-    const auto resolved = last_byte_ + KeyDecoder::sequence_wait;
-    if (!deadline || resolved < *deadline) deadline = resolved;
+  if (const auto resolved = resolves_at(); resolved && (!deadline || *resolved < *deadline)) {
+    deadline = resolved;
   }
   const WaitEnd end = wait_for(fd_, WaitFor::readable, deadline, signals_);
   if (end == WaitEnd::ready) {
     char bytes[256];
     const ssize_t count = ::read(fd_, bytes, sizeof bytes);
     if (count > 0) {
-      last_byte_ = WaitClock::now();
-      decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(count)), decoded_);
-      keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
-      decoded_.clear();
+      feed(std::string_view(bytes, static_cast<std::size_t>(count)), WaitClock::now());
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
       gone();
     }
   }
-  settle_pending_sequence();
+  settle(WaitClock::now());
   return end;
+}
+
+void KeyReader::feed(std::string_view bytes, WaitClock::time_point now) {
+  last_byte_ = now;
+  decoder_.feed(bytes, decoded_);
+  queue_decoded();
+}
+
+void KeyReader::settle(WaitClock::time_point now) {
+  if (!decoder_.pending()) return;
+  decoder_.elapsed(std::chrono::duration_cast<std::chrono::milliseconds>(now - last_byte_),
+                   decoded_);
+  queue_decoded();
+}
+
+std::optional<WaitClock::time_point> KeyReader::resolves_at() const {
+  if (!decoder_.pending()) return std::nullopt;
+  return last_byte_ + KeyDecoder::sequence_wait;
 }
 
 void KeyReader::clear() {
@@ -50,13 +64,7 @@ void KeyReader::clear() {
   throw HostSignal{SIGHUP};
 }
 
-// An unfinished sequence (a lone Esc, say) resolves once nothing has come
-// for the decoder's wait.
-void KeyReader::settle_pending_sequence() {
-  if (!decoder_.pending()) return;
-  const auto quiet =
-      std::chrono::duration_cast<std::chrono::milliseconds>(WaitClock::now() - last_byte_);
-  decoder_.elapsed(quiet, decoded_);
+void KeyReader::queue_decoded() {
   keys_.insert(keys_.end(), decoded_.begin(), decoded_.end());
   decoded_.clear();
 }

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "console/bios_key.hpp"
@@ -29,21 +30,29 @@ class KeyReader {
   // ends the program as a hang-up, then and at every later read.
   WaitEnd read(std::optional<WaitClock::time_point> deadline);
 
+  // The parts of read() that take the time as given, not from the clock:
+  // bytes read at `now` go to the decoder and the keys they complete are
+  // queued; an unfinished sequence (a lone Esc, say) resolves once nothing
+  // has come for the decoder's wait by `now`, the moment resolves_at gives.
+  void feed(std::string_view bytes, WaitClock::time_point now);
+  void settle(WaitClock::time_point now);
+  std::optional<WaitClock::time_point> resolves_at() const;
+
   // Drops the keys queued and any sequence half read; the terminal's own
   // queue is the caller's to flush.
   void clear();
 
  private:
   [[noreturn]] void gone();
-  void settle_pending_sequence();
+  void queue_decoded();
 
-  int fd_;
-  const SignalWatch& signals_;
-  KeyDecoder decoder_;
-  std::vector<BiosKey> decoded_;
-  std::deque<BiosKey> keys_;
-  WaitClock::time_point last_byte_{};
-  bool gone_ = false;
+  int fd_;                             // the keyboard, or -1
+  const SignalWatch& signals_;         // what ends a wait besides a byte
+  KeyDecoder decoder_;                 // bytes into keys, a sequence half read
+  std::vector<BiosKey> decoded_;       // the keys of one feed, on their way
+  std::deque<BiosKey> keys_;           // decoded and not yet taken
+  WaitClock::time_point last_byte_{};  // when the last bytes were read
+  bool gone_ = false;                  // the keyboard's terminal went away
 };
 
 }  // namespace ninthwise

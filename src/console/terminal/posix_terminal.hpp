@@ -7,14 +7,15 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "console/platform.hpp"
 #include "console/terminal/display_target.hpp"
 #include "console/terminal/key_reader.hpp"
+#include "console/terminal/redirected_input.hpp"
 #include "console/terminal/renderer.hpp"
 #include "console/terminal/signals.hpp"
 #include "console/terminal/terminal_modes.hpp"
+#include "console/terminal/terminal_output.hpp"
 #include "console/terminal/wait.hpp"
 
 namespace ninthwise {
@@ -52,13 +53,18 @@ class PosixTerminal final : public Platform {
   std::optional<std::uint8_t> read_input_byte() override;
   void write_output_byte(std::uint8_t byte) override;
   void direct_console_output(std::uint8_t byte) override;
-  bool output_failed() override { return display_.output_is_tty() ? display_gone_ : stdout_gone_; }
+  bool output_failed() override {
+    return display_.output_is_tty() ? output_.display_gone() : output_.output_gone();
+  }
 
   bool set_break_checking(bool on) override;
   void pause(std::chrono::milliseconds time) override;
   void present() override;
   void restore() override;
   TimeOfDay time_of_day() override;
+
+  // The byte the screen model holds in a cell (rows and columns 1-based).
+  std::uint8_t cell(int row, int column) const { return renderer_.cell(row, column); }
 
   // Whether the caller had this signal ignored: an end by it is then an exit
   // status rather than a death by the signal.
@@ -68,11 +74,9 @@ class PosixTerminal final : public Platform {
   void arm_emergency();
 
   // Output.
-  bool displayed() const { return display_fd_ >= 0 && !display_gone_; }
   void take_rendered();
   void repaint();
   void query_size();
-  void flush(bool may_throw);
 
   // Waits.
   void attend_signals();
@@ -82,38 +86,28 @@ class PosixTerminal final : public Platform {
   // longer only waiting.
   void note_other_call() { last_peek_found_nothing_ = false; }
 
+  // The handlers' record of signals from outside, and the wake pipe.
   SignalWatch signals_;
-
-  int input_fd_;
-  int output_fd_;
+  // Which streams are terminals, and the display's descriptor.
   DisplayTarget display_;
-  int display_fd_;  // the display's, or -1
+  // The keyboard's modes: as found, raw while the game runs.
   TerminalModes modes_;
-  int keyboard_fd_;  // standard input when it is a terminal, or -1
-  bool restored_ = false;
-
+  // Standard input when it is a terminal, or -1.
+  int keyboard_fd_;
+  // The cells as the terminal shows them, turned into bytes.
   Renderer renderer_;
-
-  std::string display_out_;
-  std::string stdout_out_;
-  bool display_gone_ = false;
-  bool stdout_gone_ = false;
-
+  // The bytes on their way to the display and to standard output.
+  TerminalOutput output_;
+  // The keyboard's bytes decoded into keys, queued until taken.
   KeyReader keys_;
+  // A redirected standard input, a byte at a time.
+  RedirectedInput input_;
   // The last peek found no key and nothing else was asked since: a peek now
   // is a polling loop waiting, and blocks until something happens.
   bool last_peek_found_nothing_ = false;
-  // The HostSignal of a write cut short by an ending signal is thrown once;
-  // the end sequence's own output is then written as far as it goes.
-  bool cut_write_thrown_ = false;
-
-  WriteStart display_start_;
-  WriteStart stdout_start_;
-
-  std::string input_buffer_;
-  std::size_t input_next_ = 0;
-  bool input_ended_ = false;
-
+  // The terminal has been given back; signals no longer change it.
+  bool restored_ = false;
+  // Only kept so that it reads back as the end sequence set it.
   bool break_checking_ = true;
 };
 

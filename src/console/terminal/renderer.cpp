@@ -305,6 +305,11 @@ void Renderer::write_cell(int row, int column, std::uint8_t byte) {
   append_glyph(byte);
 }
 
+std::uint8_t Renderer::cell(int row, int column) const {
+  const int byte = shadow(row, column);
+  return static_cast<std::uint8_t>(byte == unknown_cell ? blank : byte);
+}
+
 void Renderer::set_cursor(int row, int column) {
   cursor_row_ = std::clamp(row, 1, height_);
   cursor_column_ = std::clamp(column, 1, width_);

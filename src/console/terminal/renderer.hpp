@@ -42,6 +42,11 @@ class Renderer {
   void blank_rows(int top, int bottom);
   void present();
 
+  // The byte the model holds in a cell (blank before anything is written).
+  // The shadow is the one copy of the cells: it holds them in full whatever
+  // part of them the terminal shows.
+  std::uint8_t cell(int row, int column) const;
+
   // A byte written to a standard output that is the terminal itself, beside
   // the cells: the bell, or a report written before the screen exists.
   void write_output_byte(std::uint8_t byte);

@@ -569,7 +569,7 @@ class GameAtTheTerminal {
       std::string bytes;
       for (int row = 1; row <= game_rows; ++row) {
         for (int column = 1; column <= game_columns; ++column) {
-          bytes += static_cast<char>(program.screen.cell(row, column));
+          bytes += static_cast<char>(terminal.cell(row, column));
         }
       }
       bytes += static_cast<char>(program.screen.cursor_row());
