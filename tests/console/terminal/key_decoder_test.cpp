@@ -69,20 +69,42 @@ Keys decode_in_two_reads(const std::string& bytes, std::size_t at) {
   return keys;
 }
 
+// One byte a read, then the wait.
+Keys decode_byte_by_byte_then_wait(const std::string& bytes) {
+  KeyDecoder decoder;
+  Keys keys;
+  for (char byte : bytes) decoder.feed(std::string(1, byte), keys);
+  decoder.elapsed(KeyDecoder::sequence_wait, keys);
+  EXPECT_FALSE(decoder.pending());
+  return keys;
+}
+
 // The bytes between the keys a and b go whole, however they are read:
 // whole, byte by byte, or in two reads split at any point. The b completes
 // at once, so nothing of the bytes is left waiting.
 void expect_dropped_between_keys(const std::string& dropped) {
   const std::string bytes = "a" + dropped + "b";
   const std::string expected = show({chr('a'), chr('b')});
-  EXPECT_EQ(show(decode_then_wait(bytes)), expected) << "fed whole";
   KeyDecoder decoder;
   Keys keys;
-  for (char byte : bytes) decoder.feed(std::string(1, byte), keys);
+  decoder.feed(bytes, keys);
   EXPECT_FALSE(decoder.pending());
-  EXPECT_EQ(show(keys), expected) << "fed byte by byte";
+  EXPECT_EQ(show(keys), expected) << "fed whole";
+  EXPECT_EQ(show(decode_byte_by_byte_then_wait(bytes)), expected) << "fed byte by byte";
   for (std::size_t at = 1; at < bytes.size(); ++at) {
     EXPECT_EQ(show(decode_in_two_reads(bytes, at)), expected) << "split at " << at;
+  }
+}
+
+struct DroppedBytes {
+  const char* name;
+  std::string bytes;
+};
+
+void expect_each_dropped_between_keys(const std::vector<DroppedBytes>& cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_dropped_between_keys(c.bytes);
   }
 }
 
@@ -410,13 +432,11 @@ TEST(KeyDecoder, UnfinishedInputResolvedByTheWait) {
       {"\033X", {ext(45)}},                             // Alt-X
       {"\033]", {}},                                    // Alt-] is no key
       {"\033_", {}},
-      {"\xc2\x9d", {}},
+      {"\u009d", {}},
       // A string whose end was lost; an ESC last in it is its ST cut short.
       {"\033]11;rgb:0000/00", {}},
       {"\033P1$r0m\033", {}},
-      {"\xc2\x90"
-       "1$r",
-       {}},
+      {"\u00901$r", {}},
       {"\033[1;5", {}},
       {"\033[[", {}},
       {"\033[15", {}},
@@ -515,11 +535,7 @@ TEST(KeyDecoder, UnknownAndBrokenInputIsDropped) {
   for (const auto& c : cases) {
     SCOPED_TRACE(show_bytes(c.bytes));
     EXPECT_EQ(show(decode_then_wait(c.bytes)), show(c.keys));
-    KeyDecoder decoder;
-    Keys keys;
-    for (char byte : c.bytes) decoder.feed(std::string(1, byte), keys);
-    decoder.elapsed(50ms, keys);
-    EXPECT_EQ(show(keys), show(c.keys)) << "fed byte by byte";
+    EXPECT_EQ(show(decode_byte_by_byte_then_wait(c.bytes)), show(c.keys)) << "fed byte by byte";
   }
 }
 
@@ -572,11 +588,7 @@ TEST(KeyDecoder, FloodedSequenceIsSkippedWhole) {
 // Mouse reports from a terminal whose reporting was left on: each goes whole,
 // whatever its bytes, and the keys around it stay.
 TEST(KeyDecoder, MouseReportsAreDroppedWhole) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-  };
-  const Case cases[] = {
+  expect_each_dropped_between_keys({
       // X10: button, column and row, each plus 32; a click at the top left,
       // its release, a wheel turn, a click far right (bytes beyond 127), and
       // bytes that would be keys or sequences on their own.
@@ -606,11 +618,7 @@ TEST(KeyDecoder, MouseReportsAreDroppedWhole) {
       {"x10_three_byte_lead", "\033[M \xe2\x96"},
       // Several reports in a row, as a drag sends them.
       {"drag", "\033[M@!!\033[MA\"!\033[<32;3;1M\033[35;4;1M"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_dropped_between_keys(c.bytes);
-  }
+  });
   // A report cut short by the wait goes too; nothing of it is typed.
   KeyDecoder decoder;
   Keys keys;
@@ -626,21 +634,13 @@ TEST(KeyDecoder, MouseReportsAreDroppedWhole) {
 // each string goes whole, up to its terminator, and a BEL that ends one is
 // no key (it would ring the bell in the line editor).
 TEST(KeyDecoder, StringAnswersAreDroppedWhole) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-  };
-  const Case cases[] = {
+  expect_each_dropped_between_keys({
       // OSC: colours and titles, ended by ESC \, BEL or the 8-bit ST.
       {"osc_colour", "\033]11;rgb:0000/0000/0000\033\\"},
       {"osc_colour_bel", "\033]11;rgb:ffff/ffff/ffff\a"},
-      {"osc_colour_8bit_st", "\033]10;rgb:ffff/ffff/ffff\xc2\x9c"},
-      {"osc_8bit",
-       "\xc2\x9d"
-       "11;rgb:0000/0000/0000\xc2\x9c"},
-      {"osc_8bit_bel",
-       "\xc2\x9d"
-       "4;1;rgb:cdcd/0000/0000\a"},
+      {"osc_colour_8bit_st", "\033]10;rgb:ffff/ffff/ffff\u009c"},
+      {"osc_8bit", "\u009d11;rgb:0000/0000/0000\u009c"},
+      {"osc_8bit_bel", "\u009d4;1;rgb:cdcd/0000/0000\a"},
       // A title in UTF-8: the 9C inside the quotation marks ends nothing.
       {"osc_title", "\033]l\u201cT\u00e9l\u00e9\u201d \u2591\033\\"},
       {"osc_empty", "\033]\a"},
@@ -653,26 +653,18 @@ TEST(KeyDecoder, StringAnswersAreDroppedWhole) {
       {"dcs_version", "\033P>|term(1.2)\033\\"},
       {"dcs_capability", "\033P1+r524742=382F382F38\033\\"},
       {"dcs_bel", "\033P1$r2 q\a"},
-      {"dcs_8bit",
-       "\xc2\x90"
-       "1$r0m\xc2\x9c"},
+      {"dcs_8bit", "\u00901$r0m\u009c"},
       // APC, PM and SOS.
       {"apc", "\033_Gi=31;OK\033\\"},
-      {"apc_8bit", "\xc2\x9fGi=31;OK\xc2\x9c"},
+      {"apc_8bit", "\u009fGi=31;OK\u009c"},
       {"pm", "\033^private\033\\"},
-      {"pm_8bit", "\xc2\x9eprivate\a"},
+      {"pm_8bit", "\u009eprivate\a"},
       {"sos", "\033Xstart of string\033\\"},
-      {"sos_8bit", "\xc2\x98start\xc2\x9c"},
+      {"sos_8bit", "\u0098start\u009c"},
       // Several answers in one go, and one right after a mouse report.
-      {"several",
-       "\033]10;rgb:1/1/1\a\033]11;rgb:2/2/2\033\\\033P1$r0m\033\\\xc2\x9d"
-       "12;x\xc2\x9c"},
+      {"several", "\033]10;rgb:1/1/1\a\033]11;rgb:2/2/2\033\\\033P1$r0m\033\\\u009d12;x\u009c"},
       {"after_mouse", "\033[M !!\033]11;rgb:0/0/0\a"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_dropped_between_keys(c.bytes);
-  }
+  });
 }
 
 // A string that lost its end must not keep the keys typed after it: a
@@ -688,9 +680,7 @@ TEST(KeyDecoder, StringWithoutItsEndGivesTheKeysBack) {
       {"\033]11;\003", {chr(3)}},
       {"\033P1$\x7f", {chr(8)}},
       {"\033_G\t", {chr(9)}},
-      {"\xc2\x9d"
-       "0;t\r",
-       {chr(13)}},
+      {"\u009d0;t\r", {chr(13)}},
       {"\033]11;rgb\033[A", {up.plain}},
       {"\033^x\033[1;5D", {left.ctrl}},
       {"\033]0;t\033x", {ext(45)}},
@@ -700,16 +690,10 @@ TEST(KeyDecoder, StringWithoutItsEndGivesTheKeysBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(show_bytes(c.bytes));
     EXPECT_EQ(show(decode_then_wait(c.bytes)), show(c.keys));
-    KeyDecoder decoder;
-    Keys keys;
-    for (char byte : c.bytes) decoder.feed(std::string(1, byte), keys);
-    decoder.elapsed(KeyDecoder::sequence_wait, keys);
-    EXPECT_EQ(show(keys), show(c.keys)) << "fed byte by byte";
+    EXPECT_EQ(show(decode_byte_by_byte_then_wait(c.bytes)), show(c.keys)) << "fed byte by byte";
   }
 
-  for (const std::string start : {"\033]11;rgb:00", "\033P1$r", "\033X",
-                                  "\xc2\x9f"
-                                  "G"}) {
+  for (const std::string start : {"\033]11;rgb:00", "\033P1$r", "\033X", "\u009fG"}) {
     SCOPED_TRACE(show_bytes(start));
     KeyDecoder decoder;
     Keys keys;
@@ -736,15 +720,12 @@ TEST(KeyDecoder, StringEndsAtItsLengthBound) {
       {"\033]" + full.substr(1) + "\a" + "ab", {chr('a'), chr('b')}},
       {"\033P" + full + "ab", {chr('a'), chr('b')}},
       {"\033P" + full + "xab", {chr('x'), chr('a'), chr('b')}},
-      {"\xc2\x9d" + full + "\033[A", {up.plain}},
+      {"\u009d" + full + "\033[A", {up.plain}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(show_bytes(c.bytes.substr(0, 4)) + "... " + std::to_string(c.bytes.size()));
     EXPECT_EQ(show(decode_then_wait(c.bytes)), show(c.keys));
-    KeyDecoder decoder;
-    Keys keys;
-    for (char byte : c.bytes) decoder.feed(std::string(1, byte), keys);
-    EXPECT_EQ(show(keys), show(c.keys)) << "fed byte by byte";
+    EXPECT_EQ(show(decode_byte_by_byte_then_wait(c.bytes)), show(c.keys)) << "fed byte by byte";
   }
 }
 
