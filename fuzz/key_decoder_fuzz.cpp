@@ -1,13 +1,17 @@
 // Fuzzes the terminal key decoder: arbitrary bytes in arbitrary chunks with
 // pauses between them. It must not crash, must never emit Ctrl-Break, must
 // hold a bounded amount of memory, and pauses shorter than the sequence wait
-// must not change what the bytes decode to.
+// must not change what the bytes decode to. A string or a mouse report made
+// from the input, however its text or values run, must go whole and leave
+// only the key after it.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -89,6 +93,53 @@ Keys decode_in_chunks(std::string_view input, Reads reads, bool long_pauses) {
   return keys;
 }
 
+// What a terminal sends as a string: an introducer, a text without the bytes
+// that end or break one (controls, and C2, which starts the 8-bit ST), a
+// terminator. The first input byte picks the introducer and terminator.
+std::string string_from(std::string_view input) {
+  static constexpr std::string_view introducers[] = {
+      "\033]", "\033P", "\033_", "\033^", "\033X", "\u009d", "\u0090", "\u009f", "\u009e", "\u0098",
+  };
+  static constexpr std::string_view terminators[] = {"\033\\", "\a", "\u009c"};
+  const auto choice = static_cast<std::uint8_t>(input[0]);
+  std::string bytes(introducers[choice % std::size(introducers)]);
+  std::size_t text = 0;
+  for (char byte : input.substr(1)) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    if (code < 0x20 || code == 0x7F || code == 0xC2) continue;
+    if (++text == ninthwise::KeyDecoder::max_string) break;
+    bytes += byte;
+  }
+  bytes += terminators[choice / std::size(introducers) % std::size(terminators)];
+  return bytes;
+}
+
+// A mouse report in the extended form: three values from 32 to 2047, each a
+// UTF-8 character, made from the input's first six bytes.
+std::string mouse_report_from(std::string_view input) {
+  std::string bytes = "\033[M";
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto byte = [&](std::size_t at) {
+      return at < input.size() ? static_cast<std::uint8_t>(input[at]) : 0u;
+    };
+    const unsigned value = 32 + (byte(2 * i) << 8 | byte(2 * i + 1)) % 2016;
+    if (value < 0x80) {
+      bytes += static_cast<char>(value);
+    } else {
+      bytes += static_cast<char>(0xC0 | value >> 6);
+      bytes += static_cast<char>(0x80 | (value & 0x3F));
+    }
+  }
+  return bytes;
+}
+
+void check_dropped_whole(const std::string& dropped, Reads reads, const char* what) {
+  const std::string bytes = dropped + "x";
+  const Keys only_x{{'x', 0}};
+  check(decode_whole(bytes) == only_x, what);
+  check(decode_in_chunks(bytes, reads, false) == only_x, what);
+}
+
 }  // namespace
 
 // Every plain form of new and delete is replaced, so that each pair matches;
@@ -129,6 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Keys chunked = decode_in_chunks(input, reads, false);
   check(whole == chunked, "short pauses between reads changed the keys");
   decode_in_chunks(input, reads, true);
+  if (!input.empty()) {
+    check_dropped_whole(string_from(input), reads, "a string's text became keys");
+    check_dropped_whole(mouse_report_from(input), reads, "a mouse report became keys");
+  }
   check(largest_request <= allocation_bound, "the decoder's memory grows with its input");
   return 0;
 }

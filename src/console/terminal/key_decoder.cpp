@@ -681,7 +681,7 @@ void KeyDecoder::resolve(bool expired, std::vector<BiosKey>& keys) {
     const Outcome step = decode_next(held_, expired);
     if (step.kind == Outcome::partial) return;
     if (step.kind == Outcome::complete && !(step.key == ctrl_break_key)) keys.push_back(step.key);
-    if (step.kind == Outcome::string_opened) string_.emplace();
+    if (step.kind == Outcome::string_opened) string_ = OpenString{};
     held_.erase(0, step.consumed);
   }
   // A terminal sends a string in one go: a pause inside one means its end
