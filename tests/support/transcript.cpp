@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace ninthwise::testing {
 
@@ -63,9 +64,14 @@ std::string screen_of(std::string_view transcript, int width) {
 
 std::string opening_transcript_file() {
   const std::filesystem::path path =
-      std::filesystem::path(__FILE__).parent_path() / "opening.transcript";
+      std::filesystem::path(NINTHWISE_TEST_SUPPORT_DIR) / "opening.transcript";
   std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
+  // An empty text in place of a file that is not there would pass for a
+  // transcript that lost its lines.
+  if (!file) throw std::runtime_error("cannot open the test data " + path.string());
+  std::string text{std::istreambuf_iterator<char>(file), {}};
+  if (file.bad()) throw std::runtime_error("cannot read the test data " + path.string());
+  return text;
 }
 
 }  // namespace ninthwise::testing

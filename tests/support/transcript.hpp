@@ -26,6 +26,7 @@ std::string screen_of(std::string_view transcript, int width = 80);
 
 // opening.transcript beside this file: the opening for the record "Noname"
 // with 0 and the name "Ann", byte for byte, for the tests in the shell.
+// Throws when the file cannot be read.
 std::string opening_transcript_file();
 
 }  // namespace ninthwise::testing
