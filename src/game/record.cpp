@@ -12,8 +12,6 @@ namespace ninthwise {
 
 namespace {
 
-constexpr std::string_view record_file_name = "data.nxr";
-
 // The fixed file numbers of the record.
 constexpr Long loading_channel = 1;
 constexpr Long replacing_channel = 3;

@@ -1,12 +1,17 @@
 // The record file "data.nxr": the best score and its holder, kept between runs.
 #pragma once
 
+#include <string_view>
+
 #include "console/print.hpp"
 #include "files/channels.hpp"
 #include "game/game_state.hpp"
 #include "types/text.hpp"
 
 namespace ninthwise {
+
+// The record's name, in the current directory.
+inline constexpr std::string_view record_file_name = "data.nxr";
 
 // Reads record_holder and record_score from the record file.
 void load_record(GameState& game, ChannelTable& channels);

@@ -57,7 +57,9 @@ grep -qx "${not_found}[0-9A-F]\{4\}:[0-9A-F]\{4\}" "$io/err" ||
   fail "report into a full device: no report on standard error: $(cat "$io/err")"
 grep -qx "Disk full in module NIVO     at address [0-9A-F]\{4\}:[0-9A-F]\{4\}" "$io/err" ||
   fail "report into a full device: the full device is not reported: $(cat "$io/err")"
-[ "$(wc -l <"$io/err")" -eq 2 ] || fail "report into a full device: $(cat "$io/err")"
+# Besides the two reports, only the word on the missing record.
+[ "$(grep -cv '^ninthwise: no record file data.nxr here; ' "$io/err")" -eq 2 ] ||
+  fail "report into a full device: $(cat "$io/err")"
 
 run "$closed_pipe PROGRAM"
 expect_status "report into a closed pipe" 141
