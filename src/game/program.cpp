@@ -25,13 +25,8 @@ Program::Program(Platform& host)
   end_sequence.add_closing_step([this] { channels.close_all_channels(); });
 }
 
-namespace {
-
-// Not even the program's own records fit: the start-up report, no location
-// and no prompt, written before the end sequence exists; kept for standard
-// error when standard output does not take it.
-ProgramExit report_no_memory(Platform& platform) {
-  const std::string_view text = message_text(ErrorClass::startup_failure, startup_out_of_memory);
+ProgramExit report_startup_failure(Platform& platform, StartupFailure failure) {
+  const std::string_view text = message_text(ErrorClass::startup_failure, failure);
   ProgramExit exit;
   bool written = false;
   try {
@@ -49,14 +44,13 @@ ProgramExit report_no_memory(Platform& platform) {
   return exit;
 }
 
-}  // namespace
-
 ProgramExit run_program(Platform& platform) {
   std::unique_ptr<Program> program;
   try {
     program = std::make_unique<Program>(platform);
   } catch (const std::bad_alloc&) {
-    return report_no_memory(platform);
+    // Not even the program's own records fit.
+    return report_startup_failure(platform, startup_out_of_memory);
   }
   return program->end_sequence.run([&program] { run_game(*program); });
 }

@@ -33,4 +33,9 @@ struct Program {
 // Runs the game from start to its end on this platform; says how to exit.
 ProgramExit run_program(Platform& platform);
 
+// A failure met before the program's state exists: its text between two line
+// ends, with no location and no prompt, for there is no end sequence yet;
+// kept for standard error when standard output does not take it.
+ProgramExit report_startup_failure(Platform& platform, StartupFailure failure);
+
 }  // namespace ninthwise
