@@ -115,6 +115,17 @@ class Pty {
   std::uint8_t marker_ = '#';
 };
 
+// Everything a pipe or file gives until its end (a child's report, say).
+inline std::string read_to_end(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  ssize_t count;
+  while ((count = read(fd, buffer, sizeof buffer)) > 0) {
+    bytes.append(buffer, static_cast<std::size_t>(count));
+  }
+  return bytes;
+}
+
 #define REQUIRE_PTY(pty) \
   if (!(pty).ok()) GTEST_SKIP() << "no pseudo-terminal available"
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -490,6 +492,9 @@ class GameAtTheTerminal {
     if (pipe(report_) != 0) return;
     child_ = fork();
     if (child_ == 0) {
+      // A group of its own, whose parent is in another group of the same
+      // session: a stop then stops the game alone, and the test sees it.
+      setpgid(0, 0);
       close(report_[0]);
       _exit(play(directory));
     }
@@ -524,6 +529,30 @@ class GameAtTheTerminal {
     since_typed_.clear();
     pty_.type(keys);
   }
+  // Reads what the game sends until it has sent nothing for a while.
+  void settle() {
+    while (true) {
+      const std::string bytes = pty_.read_some();
+      if (bytes.empty()) return;
+      model_.feed(bytes);
+      since_typed_ += bytes;
+    }
+  }
+
+  // Stops the game as a shell's Ctrl-Z would and, once it has stopped,
+  // continues it; false if it never stopped.
+  bool stop_and_continue() {
+    since_typed_.clear();
+    if (kill(child_, SIGTSTP) != 0) return false;
+    int status = 0;
+    if (waitpid(child_, &status, WUNTRACED) != child_ || !WIFSTOPPED(status)) return false;
+    settle();
+    given_back_ = since_typed_;
+    since_typed_.clear();
+    return kill(child_, SIGCONT) == 0;
+  }
+  // What the game sent as it stopped.
+  const std::string& given_back() const { return given_back_; }
   // The bytes sent since the last key was typed.
   const std::string& since_typed() const { return since_typed_; }
 
@@ -535,12 +564,7 @@ class GameAtTheTerminal {
     int status = -1;
   };
   Report end() {
-    std::string bytes;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(report_[0], buffer, sizeof buffer)) > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(count));
-    }
+    const std::string bytes = testing::read_to_end(report_[0]);
     Report report;
     int status = 0;
     ended_ = waitpid(child_, &status, 0) == child_;
@@ -589,6 +613,7 @@ class GameAtTheTerminal {
   bool ended_ = false;
   TerminalModel model_{GameAtTheTerminal::game_rows, GameAtTheTerminal::game_columns};
   std::string since_typed_;
+  std::string given_back_;
 };
 
 // The line editor waits for the count-th typed line of the game: the cursor
@@ -712,6 +737,174 @@ TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
               std::pair(report.cursor_row, report.cursor_column));
   }
   std::filesystem::remove_all(directory);
+}
+
+// A scratch directory holding a record file, removed at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    path_ = (std::filesystem::temp_directory_path() / "ninthwise-terminal-XXXXXX").string();
+    if (mkdtemp(path_.data()) == nullptr) {
+      path_.clear();
+      return;
+    }
+    std::ofstream(path_ + "/data.nxr", std::ios::binary) << "Noname\r\n 0 \r\n";
+  }
+  ~ScratchDirectory() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A stop gives the shell the cursor as it expects it, shown in its own
+// shape; on continuing, the game's cursor is as it was: hidden while the
+// title waits for a key, and at the line editor shown again in the editor's
+// shape, which the give-back had reset.
+TEST(PosixTerminalStop, TheCursorAfterAStopAndContinueIsAsBefore) {
+  if (!signal_is_default(SIGTSTP)) GTEST_SKIP() << "SIGTSTP is not at its default here";
+  Environment environment("C.UTF-8", "xterm");
+  Pty pty;
+  REQUIRE_PTY(pty);
+  ScratchDirectory directory;
+  ASSERT_TRUE(directory.ok());
+  GameAtTheTerminal game(pty, directory.path());
+  ASSERT_TRUE(game.started());
+  const auto cursor_shown = [](const TerminalModel& m) { return m.cursor_visible(); };
+  const auto title_redrawn = [](const TerminalModel& m) {
+    return !m.cursor_visible() && m.screen_text().find("Press any key") != std::string::npos;
+  };
+
+  ASSERT_TRUE(game.wait_for(screen_shows("Press any key to start...")));
+  game.settle();
+  ASSERT_FALSE(game.model().cursor_visible());
+  ASSERT_TRUE(game.stop_and_continue()) << "the game did not stop";
+  EXPECT_NE(game.given_back().find("\x1b[?25h"), std::string::npos)
+      << "the shell's cursor not shown while stopped";
+  ASSERT_TRUE(game.wait_for(title_redrawn));
+  game.settle();
+  EXPECT_FALSE(game.model().cursor_visible()) << "the title shows a cursor after continuing";
+  EXPECT_EQ(game.model().shapes(), std::vector<std::string>{}) << "a shape never shown was sent";
+
+  game.type("k");
+  // Shown once by the give-back, once by the line editor.
+  ASSERT_TRUE(game.wait_for(editor_waits(2)));
+  game.settle();
+  const int prompt_row = game.model().row();
+  ASSERT_EQ(game.model().shapes(), std::vector<std::string>{"3"});
+  ASSERT_TRUE(game.stop_and_continue()) << "the game did not stop";
+  EXPECT_NE(game.given_back().find("\x1b[0 q"), std::string::npos)
+      << "the shell's cursor shape not given back while stopped";
+  ASSERT_TRUE(game.wait_for([](const TerminalModel& m) { return m.shapes().size() == 3; }));
+  ASSERT_TRUE(game.wait_for(cursor_shown));
+  game.settle();
+  EXPECT_EQ(game.model().shapes(), (std::vector<std::string>{"3", "0", "3"}));
+  EXPECT_TRUE(game.model().cursor_visible());
+  EXPECT_EQ(std::pair(game.model().row(), game.model().column()), std::pair(prompt_row, 3));
+}
+
+// Both standard streams redirected, with a controlling terminal present: the
+// game is played from the input and written to the output, and the terminal
+// is neither written to nor changed.
+TEST(PosixTerminalStreams, BothRedirectedLeaveTheControllingTerminalAlone) {
+  Pty pty;
+  REQUIRE_PTY(pty);
+  ScratchDirectory directory;
+  ASSERT_TRUE(directory.ok());
+  const termios found = modes_of(pty.slave());
+  const std::string keys = directory.path() + "/keys";
+  const std::string output = directory.path() + "/out";
+  std::ofstream(keys, std::ios::binary) << "x\rBo\rx3\r3\r";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A session of its own, whose controlling terminal is the pty: that is
+    // the /dev/tty the terminal could open.
+    if (setsid() < 0 || ioctl(pty.slave(), TIOCSCTTY, 0) != 0) _exit(3);
+    const int input = open(keys.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (input < 0 || out < 0 || chdir(directory.path().c_str()) != 0) _exit(4);
+    try {
+      PosixTerminal terminal(TerminalStreams{input, out, "/dev/tty"});
+      const ProgramExit exit = run_program(terminal);
+      _exit(exit.status);
+    } catch (...) {
+      _exit(5);
+    }
+  }
+  Watchdog watchdog;
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(pty.sent(), "");
+  EXPECT_TRUE(same_modes(found, modes_of(pty.slave())));
+  std::ifstream written(output, std::ios::binary);
+  const std::string transcript((std::istreambuf_iterator<char>(written)),
+                               std::istreambuf_iterator<char>());
+  EXPECT_NE(transcript.find("What's your name please?"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("Input past end of file"), std::string::npos) << transcript;
+}
+
+// Standard output a regular file that reaches the file-size limit: the
+// write that goes past it fails (the signal it would raise is ignored), and
+// the game ends with "Disk full", the report kept for standard error since
+// standard output takes nothing more. The file holds the output up to the
+// limit.
+TEST(PosixTerminalStreams, OutputFilePastTheSizeLimitIsADiskFull) {
+  ScratchDirectory directory;
+  ASSERT_TRUE(directory.ok());
+  const std::string keys = directory.path() + "/keys";
+  const std::string output = directory.path() + "/out";
+  {
+    std::ofstream typed(keys, std::ios::binary);
+    typed << "x\rBo\rx";
+    // Picks that are neither 1 nor 2: scolded, and the turn asked again.
+    for (int i = 0; i < 2000; ++i) typed << "3\r";
+  }
+  constexpr rlim_t limit = 4096;
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    const int input = open(keys.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const rlimit size{limit, limit};
+    if (input < 0 || out < 0 || chdir(directory.path().c_str()) != 0 ||
+        setrlimit(RLIMIT_FSIZE, &size) != 0) {
+      _exit(3);
+    }
+    try {
+      PosixTerminal terminal(TerminalStreams{input, out, "/dev/null"});
+      const ProgramExit exit = run_program(terminal);
+      terminal.restore();
+      const std::string& text = exit.unwritten_report;
+      if (write(report[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        _exit(4);
+      }
+      _exit(exit.signal == 0 ? exit.status : 128 + exit.signal);
+    } catch (...) {
+      _exit(5);
+    }
+  }
+  close(report[1]);
+  Watchdog watchdog;
+  const std::string unwritten = testing::read_to_end(report[0]);
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(unwritten.starts_with("Disk full in module NIVO     at address ")) << unwritten;
+  EXPECT_EQ(std::filesystem::file_size(output), limit);
 }
 
 class PosixTerminalCrash : public ::testing::TestWithParam<int> {};

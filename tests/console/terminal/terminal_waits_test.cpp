@@ -1,11 +1,12 @@
 // The POSIX terminal's waits over a pseudo-terminal and pipes: a signal ends
 // a write that the display or standard output no longer takes, a signal is
-// acted on before keys already waiting, and a polling loop waits without
-// waking up.
+// acted on before keys already waiting, a polling loop waits without waking
+// up, and a pause lasts through the signals that do not end the program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "console/terminal/posix_terminal.hpp"
 #include "errors/run_time_error.hpp"
@@ -154,6 +156,78 @@ TEST(TerminalIdleWait, PollingLoopEndsByAKeyOrASignal) {
       },
       HostSignal);
 }
+
+struct PauseCase {
+  const char* name;
+  std::vector<int> signals;  // sent in turn while the pause runs
+};
+
+void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
+
+class TerminalPause : public ::testing::TestWithParam<PauseCase> {};
+
+// A signal that does not end the program is acted on (a repaint, the
+// terminal given back and taken again) and the pause goes on to its end.
+// The pause runs in a child in a process group of its own, so that a stop
+// stops it alone and the test can continue it.
+TEST_P(TerminalPause, LastsItsWholeTimeThroughSignalsThatDoNotEnd) {
+  for (const int number : GetParam().signals) {
+    if (!signal_is_default(number)) GTEST_SKIP() << "a signal is not at its default here";
+  }
+  Pty pty;
+  REQUIRE_PTY(pty);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  constexpr auto pause_time = 400ms;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);
+    close(report[0]);
+    try {
+      PosixTerminal terminal(TerminalStreams{pty.slave(), pty.slave(), "/dev/null"});
+      const auto start = std::chrono::steady_clock::now();
+      if (write(report[1], "p", 1) != 1) _exit(3);
+      terminal.pause(pause_time);
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start)
+                            .count();
+      const std::string text = std::to_string(took);
+      if (write(report[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        _exit(3);
+      }
+      _exit(0);
+    } catch (...) {
+      _exit(4);
+    }
+  }
+  close(report[1]);
+  Watchdog watchdog;
+  char started = 0;
+  ASSERT_EQ(read(report[0], &started, 1), 1);
+  for (const int number : GetParam().signals) {
+    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(kill(child, number), 0);
+    if (number == SIGTSTP) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+      ASSERT_TRUE(WIFSTOPPED(status)) << "the pause did not stop";
+    }
+  }
+  const std::string took = testing::read_to_end(report[0]);
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ASSERT_FALSE(took.empty());
+  EXPECT_GE(std::stol(took), pause_time.count());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalPause,
+                         ::testing::Values(PauseCase{"resize", {SIGWINCH}},
+                                           PauseCase{"continue", {SIGCONT}},
+                                           PauseCase{"stop_and_continue", {SIGTSTP, SIGCONT}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ninthwise
