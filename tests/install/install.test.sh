@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# The installed game: `cmake --install` places the program, the manual page,
-# the record template and the licence; the manual page renders without a
-# warning; the Debian package passes lintian without an error or a warning,
-# installs into a private root of its own, its program plays a game from a
-# directory holding a copy of the template, and removing it leaves no file.
-# The machine's own package database and file system are not touched.
+# The installed game: built as a Debian packager builds it, without a
+# warning, the same program as a build in other folders and naming none of
+# them; `cmake --install` places the program, the manual page, the record
+# template and the licence; each installed program, started where there is
+# no record, names the template installed beside it; the manual page renders
+# without a warning; the Debian package passes lintian without an error or a
+# warning, installs into a private root of its own, its program answers
+# --version and --help and plays a game from a directory holding a copy of
+# the template, and removing it leaves no file. The machine's own package
+# database and file system are not touched.
 set -euo pipefail
 # CTest counts this status as skipped (tests/CMakeLists.txt).
 skip() {
@@ -12,7 +16,7 @@ skip() {
   exit 77
 }
 [ "$(id -u)" -eq 0 ] || skip "dpkg installs a package only as root, even into a private root"
-for tool in cpack dpkg dpkg-deb dpkg-query lintian groff mandoc gzip; do
+for tool in cpack dpkg dpkg-buildflags dpkg-deb dpkg-query lintian groff mandoc gzip strings; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
@@ -48,10 +52,29 @@ quietly() {
   }
 }
 
-# The build of its own, so that no other build folder is disturbed.
+# The build of its own, so that no other build folder is disturbed, as a
+# Debian packager makes it: the distribution's flags (which map the source
+# folder away themselves, and want the preprocessor's flags with the
+# compiler's), and any warning an error.
+eval "$(cd "$source_dir" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+export CXXFLAGS="$CPPFLAGS $CXXFLAGS"
 build=$work/build
-quietly cmake -S "$source_dir" -B "$build" -G Ninja -DNINTHWISE_TESTS=OFF
+quietly cmake -S "$source_dir" -B "$build" -G Ninja -DNINTHWISE_TESTS=OFF -DNINTHWISE_WERROR=ON
 quietly cmake --build "$build"
+
+# The same sources built in other folders give the same program: the
+# packager's flags map only the first folder, so the project's own flags
+# must map the others. No folder of either build is in the program.
+copy=$work/elsewhere/ninthwise-source
+mkdir -p "$copy"
+(cd "$source_dir" && cp -R CMakeLists.txt LICENSE cmake data man packaging src "$copy/")
+quietly cmake -S "$copy" -B "$work/elsewhere/build" -G Ninja -DNINTHWISE_TESTS=OFF -DNINTHWISE_WERROR=ON
+quietly cmake --build "$work/elsewhere/build" --target ninthwise
+cmp -s "$build/src/ninthwise" "$work/elsewhere/build/src/ninthwise" ||
+  fail "two builds of the same sources in two folders give two programs"
+for folder in "$source_dir" "$work"; do
+  ! strings -a "$build/src/ninthwise" | grep -qF "$folder" || fail "the program names $folder"
+done
 
 # Exactly these files, with their modes, under each prefix the manual page
 # names.
@@ -80,10 +103,35 @@ check_installed_tree() {
   grep -qF "$prefix/share/ninthwise/data.nxr" "$source_dir/man/ninthwise.6" ||
     fail "the manual page does not name the template at $prefix/share/ninthwise/data.nxr"
 }
+# A first start of an installed program in a directory without a record:
+# the game's own report, then one line naming the template installed beside
+# it, by a command that copies it.
+check_first_start() {
+  local program=$1 template=$2 place=$3 status=0 hint
+  rm -rf "$work/first" && mkdir "$work/first"
+  (cd "$work/first" && exec "$program" </dev/null >"$work/first.out" 2>"$work/first.err") ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "first start $place: status $status"
+  grep -qa '^File not found in module NIVO' "$work/first.out" ||
+    fail "first start $place: no report: $(cat -v "$work/first.out")"
+  hint=$(cat "$work/first.err")
+  local words=()
+  [[ $hint == "ninthwise: no record file data.nxr here; to play here: cp "* ]] &&
+    eval "words=(${hint#*; to play here: })"
+  [ "${words[*]:-}" = "cp $template ." ] || fail "first start $place: '$hint', expected $template"
+}
 DESTDIR=$work/stage-default quietly cmake --install "$build"
 check_installed_tree "$work/stage-default" /usr/local
+check_first_start "$work/stage-default/usr/local/games/ninthwise" \
+  "$work/stage-default/usr/local/share/ninthwise/data.nxr" "under /usr/local"
 DESTDIR=$work/stage-usr quietly cmake --install "$build" --prefix /usr
 check_installed_tree "$work/stage-usr" /usr
+check_first_start "$work/stage-usr/usr/games/ninthwise" "$work/stage-usr/usr/share/ninthwise/data.nxr" \
+  "under /usr"
+# A prefix chosen only at the installation.
+quietly cmake --install "$build" --prefix "$work/opt/nw"
+check_first_start "$work/opt/nw/games/ninthwise" "$work/opt/nw/share/ninthwise/data.nxr" \
+  "under a prefix of the installation's"
 
 # The manual page as man renders it, and by the stricter linter: not one
 # warning from either.
@@ -155,6 +203,12 @@ for path in /usr/games/ninthwise /usr/share/man/man6/ninthwise.6.gz /usr/share/n
   [ -f "$root$path" ] || fail "$path is not installed"
 done
 [ "$(stat -c %a "$root/usr/games/ninthwise")" = 755 ] || fail "the program is not executable by all"
+check_first_start "$root/usr/games/ninthwise" "$root/usr/share/ninthwise/data.nxr" "of the package"
+version=$("$root/usr/games/ninthwise" --version </dev/null) || fail "--version failed"
+[ "$version" = "ninthwise 1.2" ] || fail "--version says '$version'"
+"$root/usr/games/ninthwise" --help </dev/null >"$work/usage" || fail "--help failed"
+grep -qxF "    cp $root/usr/share/ninthwise/data.nxr ." "$work/usage" ||
+  fail "--help does not name the package's template: $(cat "$work/usage")"
 if command -v man >/dev/null; then
   page_path=$(man -M "$root/usr/share/man" -w 6 ninthwise 2>&1 || true)
   [ "$page_path" = "$root/usr/share/man/man6/ninthwise.6.gz" ] || fail "man does not find the page: '$page_path'"
