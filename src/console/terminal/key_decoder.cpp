@@ -12,7 +12,8 @@
 //   ESC ] ESC P ESC _ ESC ^ ESC X   a string (OSC, DCS, APC, PM, SOS) read
 //                             to ESC \, BEL or the 8-bit ST and dropped whole;
 //                             the 8-bit forms of the introducers and of ST
-//                             come as UTF-8 characters (C2 9D is OSC)
+//                             come as UTF-8 characters (C2 9D is OSC), and
+//                             the 8-bit CSI (C2 9B) reads as ESC [
 //   ESC ESC [ ... / ESC ESC O ...  the same key with Alt (rxvt's Alt prefix)
 //   ESC <byte>                Alt with that key
 //   ESC alone                 the Esc key, once nothing follows for a while
@@ -559,8 +560,8 @@ Utf8 decode_utf8(std::string_view bytes) {
 }
 
 // A typed character becomes the cell byte of the same picture. A terminal
-// that sends 8-bit controls sends a string's introducer as a character of
-// its own (C2 9D is OSC). A lone byte from 80 to 9F is no control here: in
+// that sends 8-bit controls sends each as a character of its own (C2 9D is
+// OSC, C2 9B is CSI). A lone byte from 80 to 9F is no control here: in
 // UTF-8 it is a continuation byte, often the rest of a broken character.
 Outcome decode_typed(std::string_view held, bool expired) {
   Utf8 typed = decode_utf8(held);
@@ -573,6 +574,13 @@ Outcome decode_typed(std::string_view held, bool expired) {
       break;
   }
   if (opens_string(typed.code)) return string_opened(typed.length);
+  if (typed.code == eight_bit('[')) {
+    // Two bytes for the two of ESC [: what follows reads as after those, and
+    // the bytes taken count the same.
+    std::string seven{escape, '['};
+    seven.append(held.substr(typed.length));
+    return decode_sequence(seven, expired, no_modifier);
+  }
   auto byte = byte_of_glyph(typed.code);
   if (!byte) return discarded(typed.length);
   return complete(typed.length, character(static_cast<char>(*byte)));

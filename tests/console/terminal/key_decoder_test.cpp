@@ -307,6 +307,12 @@ std::vector<KnownSequence> known_sequences() {
       {"\033\033[24~", f12.alt},
       {"\033\033[1;5D", left.alt},
       {"\033\033[23^", f11.alt},
+
+      // The 8-bit CSI, a character of its own, stands for ESC [.
+      {"\u009bA", up.plain},
+      {"\u009b1;5D", left.ctrl},
+      {"\u009b3~", del.plain},
+      {"\u009bZ", ext(15)},
   };
   auto add = [&cases](std::vector<KnownSequence> more) {
     cases.insert(cases.end(), more.begin(), more.end());
@@ -485,6 +491,10 @@ TEST(KeyDecoder, UnknownAndBrokenInputIsDropped) {
       {"\033Ozx", {chr('x')}},
       {"\033O1;2Zx", {chr('x')}},
       {"\033[200~ab\033[201~", {chr('a'), chr('b')}},  // pasted text
+      // The same answers with the 8-bit CSI, a character of its own.
+      {"\u009b?1;2cx", {chr('x')}},
+      {"\u009b12;40Rx", {chr('x')}},
+      {"\u009b1\003", {chr(3)}},
       // A byte that cannot stand in a sequence ends it and is decoded afresh.
       {"\033[1\003", {chr(3)}},
       {"\033[1;5\033[B", {down.plain}},
@@ -605,6 +615,10 @@ TEST(KeyDecoder, MouseReportsAreDroppedWhole) {
       // rxvt: ESC [ button ; column ; row M, the button plus 32.
       {"rxvt_press", "\033[32;12;7M"},
       {"rxvt_release", "\033[35;2;3M"},
+      // Any of them after the 8-bit CSI.
+      {"x10_8bit_csi", "\u009bM !!"},
+      {"utf8_8bit_csi", "\u009bM \xc3\xbf!"},
+      {"sgr_8bit_csi", "\u009b<0;12;7M"},
       // The extended form: a value past 95 is a two-byte UTF-8 character.
       // Read as single bytes, the last ones would type a character (the
       // C3 BF of the row here is a y with diaeresis).
