@@ -117,11 +117,11 @@ std::string string_from(std::string_view input) {
 // A mouse report in the extended form: three values from 32 to 2047, each a
 // UTF-8 character, made from the input's first six bytes.
 std::string mouse_report_from(std::string_view input) {
+  auto byte = [&](std::size_t at) {
+    return at < input.size() ? static_cast<std::uint8_t>(input[at]) : 0u;
+  };
   std::string bytes = "\033[M";
   for (std::size_t i = 0; i < 3; ++i) {
-    auto byte = [&](std::size_t at) {
-      return at < input.size() ? static_cast<std::uint8_t>(input[at]) : 0u;
-    };
     const unsigned value = 32 + (byte(2 * i) << 8 | byte(2 * i + 1)) % 2016;
     if (value < 0x80) {
       bytes += static_cast<char>(value);

@@ -448,6 +448,8 @@ std::uint8_t byte_at(std::string_view bytes, std::size_t index) {
 bool is_continuation(std::uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
 bool starts_two_bytes(std::uint8_t byte) { return byte >= 0xC2 && byte <= 0xDF; }
 
+bool is_control(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
 bool is_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 // The parameter and intermediate bytes a sequence may hold before its final
@@ -641,11 +643,12 @@ Outcome decode_next(std::string_view held, bool expired) {
 // ends nothing.
 KeyDecoder::OpenString::Step KeyDecoder::OpenString::take(std::uint8_t byte) {
   if (after_escape) {
-    // ESC and another byte start a new sequence; a second ESC starts it
-    // instead, and the first is taken as the string's ST cut short.
+    // ESC and another byte start a new sequence. Before a control byte
+    // (another ESC, say) the ESC is taken as the string's ST cut short, and
+    // only the control byte is decoded afresh.
     after_escape = false;
     if (byte == string_terminator) return Step::ended;
-    return byte == escape ? Step::broken : Step::broken_after_escape;
+    return is_control(byte) ? Step::broken : Step::broken_after_escape;
   }
   if (byte == escape) {
     after_escape = true;
@@ -656,7 +659,7 @@ KeyDecoder::OpenString::Step KeyDecoder::OpenString::take(std::uint8_t byte) {
   if (byte == bell) return Step::ended;
   // No string a terminal sends holds another control byte: this one is a key
   // typed after a string that lost its end.
-  if (byte < 0x20 || byte == 0x7F) return Step::broken;
+  if (is_control(byte)) return Step::broken;
   if (after_c2 && byte == eight_bit(string_terminator)) return Step::ended;
   after_c2 = byte == 0xC2;
   if (++length == max_string) return Step::ended;

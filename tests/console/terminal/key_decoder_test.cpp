@@ -700,6 +700,7 @@ TEST(KeyDecoder, StringWithoutItsEndGivesTheKeysBack) {
       {"\033]0;t\033x", {ext(45)}},
       {"\033]0;t\033\033]0;u\a", {}},  // a string after the broken one goes too
       {"\033]0;t\033\033[B", {down.plain}},
+      {"\033]0;t\033\003", {chr(3)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(show_bytes(c.bytes));
