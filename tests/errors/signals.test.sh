@@ -188,8 +188,12 @@ nw_keys_until_exit C-c
 nw_expect_equal "exit status" 0 "$(nw_wait_exit)"
 nw_expect_same_modes
 
+# Standard input a pipe that stays open and empty: the program holds both of
+# its ends, so no writer process is left to outlive the test.
 nw_case "SIGTERM while reading a redirected standard input"
-nw_start '"$NINTHWISE" < <(sleep 60)'
+rm -f "$NW_DIR/no-keys"
+mkfifo "$NW_DIR/no-keys"
+nw_start '"$NINTHWISE" 0<> no-keys'
 nw_wait_text "Press any key to start..."
 nw_wait_settled
 nw_signal TERM

@@ -3,19 +3,18 @@
 # the transcript must match byte for byte, the record must be rewritten by the
 # first game only, and the exit status must be 0.
 set -euo pipefail
+source "$NINTHWISE_SOURCE/tests/support/common.bash"
 source "$NINTHWISE_SOURCE/tests/support/game_texts.bash"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+nw_frozen_clock
+nw_scratch
+cd "$NW_DIR"
 
-faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 | head -n 1)
 printf 'Noname\r\n 0 \r\n' >data.nxr
 # Title key, name, rules key; win, invalid, loss; retry; win, loss; end.
 printf 'kAnn\rk2\r3\r1\ry\r1\r2\rn\r' >keys
 
 status=0
-LD_PRELOAD=$faketime_library FAKETIME='2026-12-23 12:34:56.50' TZ=UTC \
-  "$NINTHWISE" <keys >out || status=$?
+nw_frozen "$NINTHWISE" <keys >out || status=$?
 
 {
   cat "$NW_OPENING_TRANSCRIPT"

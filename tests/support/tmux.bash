@@ -1,11 +1,14 @@
 # Real-terminal tests: the program run in a pane of a private tmux server.
 #
-# Source this file from a *.test.sh (NINTHWISE is the program's path), then:
+# Source this file from a *.test.sh (NINTHWISE is the program's path); it
+# brings common.bash (nw_case, nw_fail, nw_expect_equal, nw_poll, nw_finish,
+# nw_skip, nw_wait_gone ...), then:
 #
 #   nw_setup                 Make the scratch directory $NW_DIR (the program's
 #                            working directory, holding the record file data.nxr
-#                            with Noname and 0) and a private tmux server name;
-#                            a trap removes both on exit. Call once per script.
+#                            with Noname and 0); it goes on exit, with the
+#                            pane's tmux server, however the test ends. Call
+#                            once per script.
 #   nw_record TEXT           Replace data.nxr with TEXT (printf %b escapes, so
 #                            'Bo\r\n 7 \r\n'); nw_record --none removes it.
 #   nw_start [COMMAND]       Start a fresh 80x25 pane (escape-time 0) running
@@ -14,7 +17,7 @@
 #                            redirect or set variables with env:
 #                            nw_start '"$NINTHWISE" > out.txt'. LANG is C.UTF-8
 #                            unless COMMAND sets it. The clock is frozen for
-#                            COMMAND (see NW_FROZEN_CLOCK below). The pane's
+#                            COMMAND (nw_frozen_clock). The pane's
 #                            `stty -g` is saved before and after, and the exit
 #                            status kept.
 #   nw_keys KEY...           tmux send-keys to the pane (nw_keys -l 'text').
@@ -30,7 +33,6 @@
 #   nw_keys_until_exit KEY   Send KEY, again every half second, until the
 #                            program ends (a key typed during the closing
 #                            prompt's pause is discarded, as it should be).
-#   nw_wait_gone PID [S]     Poll until process PID no longer exists.
 #   nw_pid                   The program's process id (it is exec'ed in place).
 #   nw_signal SIG            kill -SIG the program.
 #   nw_wait_stopped [S]      After a stop signal: poll until the program is
@@ -47,28 +49,20 @@
 #                            lines on standard input (missing lines are empty
 #                            rows; trailing blanks ignored); a diff on mismatch.
 #   nw_expect_same_modes     The pane's `stty -g` after the run equals before.
-#   nw_expect_equal WHAT EXPECTED ACTUAL
-#   nw_case NAME             Name the case that the failures below belong to.
-#   nw_fail MESSAGE          Report a failure of the current case (goes on).
-#   nw_finish                Exit 0 if nothing failed, else 1.
-#   nw_skip REASON           Exit 77, which CTest reports as skipped.
 #
-# Every wait polls with a deadline; no test relies on a fixed sleep.
+# Every wait polls with a deadline; no test relies on a fixed sleep. The
+# pane's shell waits too, for the test's next step, until the test has gone.
 #
-# Every program a pane runs reads a frozen clock, faketime's library
-# preloaded, so that the problems of every game are known before it starts
-# and no test meets a draw it cannot play. The monotonic clock still runs, so
-# waits and the end of an unfinished escape sequence take their real time.
-# The time is half a hundredth past a whole hundredth, since the library
-# can give a time such as .07 back as .0699999, and the game keeps whole
-# hundredths.
+# Every program a pane runs reads a frozen clock, so that the problems of
+# every game are known before it starts and no test meets a draw it cannot
+# play.
 
-NW_TIMEOUT=${NW_TIMEOUT:-10}
-NW_POLL=0.05
-NW_FAILURES=0
-NW_CASE=""
+source "$(dirname "${BASH_SOURCE[0]}")/common.bash"
+
 NW_PANES=0
-NW_FROZEN_CLOCK=(FAKETIME='2026-12-23 12:34:56.505' TZ=UTC DONT_FAKE_MONOTONIC=1)
+# How long a pane's shell waits for the test at the most: the test's own
+# time limit (tests/CMakeLists.txt).
+NW_PANE_SECONDS=300
 
 nw_setup() {
   if [[ -z "${NINTHWISE:-}" || ! -x "$NINTHWISE" ]]; then
@@ -76,22 +70,17 @@ nw_setup() {
     exit 1
   fi
   command -v tmux > /dev/null || nw_skip "tmux is not installed"
-  NW_FAKETIME_LIBRARY=$(ls /usr/lib/*/faketime/libfaketime.so.1 2> /dev/null | head -n 1)
-  [[ -n "$NW_FAKETIME_LIBRARY" ]] || nw_skip "libfaketime is not installed"
-  NW_DIR=$(mktemp -d "${TMPDIR:-/tmp}/ninthwise-test.XXXXXX")
+  nw_frozen_clock
+  nw_scratch
   NW_RUN="$NW_DIR/.run"
-  NW_SERVER="ninthwise-$$-$RANDOM"
-  trap nw_cleanup EXIT
+  NW_SOCKET="$NW_DIR/tmux/pane-0"
   mkdir -p "$NW_RUN"
   nw_record 'Noname\r\n 0 \r\n'
 }
 
-nw_cleanup() {
-  tmux -L "$NW_SERVER" kill-server 2> /dev/null
-  [[ -n "${NW_DIR:-}" && -d "$NW_DIR" ]] && rm -rf "$NW_DIR"
-}
-
-nw_tmux() { tmux -u -L "$NW_SERVER" -f /dev/null "$@"; }
+# Each server's socket is in the scratch folder, where the folder's guard
+# finds it.
+nw_tmux() { tmux -u -S "$NW_SOCKET" -f /dev/null "$@"; }
 
 nw_record() {
   if [[ "$1" == --none ]]; then
@@ -107,15 +96,25 @@ nw_record() {
 # the lines of nw_after_exit.
 nw_write_wrapper() {
   {
-    printf 'export LD_PRELOAD=%q' "$NW_FAKETIME_LIBRARY"
-    printf ' %q' "${NW_FROZEN_CLOCK[@]}"
+    printf 'export'
+    printf ' %q' "${NW_FROZEN_ENV[@]}"
     printf '\nexec %s\n' "$1"
   } > "$NW_RUN/program.sh"
   {
     echo '#!/bin/bash'
-    printf 'NW_DIR=%q NW_RUN=%q NINTHWISE=%q\n' "$NW_DIR" "$NW_RUN" "$NINTHWISE"
+    printf 'NW_DIR=%q NW_RUN=%q NINTHWISE=%q NW_PANE_SECONDS=%q\n' \
+      "$NW_DIR" "$NW_RUN" "$NINTHWISE" "$NW_PANE_SECONDS"
+    printf 'source %q\n' "$NINTHWISE_SOURCE/tests/support/common.bash"
     cat << 'EOF'
 exec 2>> "$NW_RUN/wrapper.log"
+# Waits of a twentieth of a second that start no process, for as long as
+# the test that started this pane runs, this pane is its latest, and the
+# time limit has not passed.
+exec 3<> "$NW_RUN/pause"
+test_goes_on() {
+  [[ -d "$NW_RUN" ]] && nw_owner_alive "$NW_DIR" && ((SECONDS < NW_PANE_SECONDS))
+}
+pause() { read -r -t 0.05 -u 3 || true; }
 cd "$NW_DIR" || exit 1
 ulimit -c 0
 export NINTHWISE LANG=C.UTF-8
@@ -132,11 +131,12 @@ status=$?
 perl -MPOSIX -e '$SIG{TTOU} = "IGNORE"; tcsetpgrp(0, getpgrp());'
 stty -g > "$NW_RUN/stty.after"
 echo "$status" > "$NW_RUN/status.new" && mv "$NW_RUN/status.new" "$NW_RUN/status"
-while [ ! -e "$NW_RUN/print-after" ]; do sleep 0.05; done
+until [[ -e "$NW_RUN/print-after" ]]; do test_goes_on && pause || exit; done
 for i in $(seq 1 29); do printf 'after %d\n' "$i"; done
 printf 'after 30'
 : > "$NW_RUN/after.done"
-exec sleep 3600
+# The pane stays for the test to look at.
+while test_goes_on; do pause; done
 EOF
   } > "$NW_RUN/wrapper.sh"
   chmod +x "$NW_RUN/wrapper.sh"
@@ -147,11 +147,16 @@ nw_start() {
   # A new server for every pane: a client started while the last one is
   # still going away may reach it and fail.
   nw_tmux kill-server 2> /dev/null
-  NW_SERVER="ninthwise-$$-$RANDOM-$((++NW_PANES))"
+  rm -f "$NW_SOCKET"
+  NW_SOCKET="$NW_DIR/tmux/pane-$((++NW_PANES))"
   rm -rf "$NW_RUN"
   mkdir -p "$NW_RUN"
+  mkfifo "$NW_RUN/pause"
   nw_write_wrapper "$command"
-  nw_tmux new-session -d -x 80 -y 25 -s nw "$NW_RUN/wrapper.sh" || {
+  # Started as a program of its own, not through the user's shell (SHELL, or
+  # the password file's, /bin/sh for a user with no entry), which would stand
+  # between the pane and the wrapper.
+  nw_tmux new-session -d -x 80 -y 25 -s nw /bin/bash "$NW_RUN/wrapper.sh" || {
     nw_fail "tmux could not start the pane"
     return 1
   }
@@ -172,17 +177,6 @@ nw_format() { nw_tmux display -p -t nw "$1"; }
 nw_pid() { cat "$NW_RUN/pid" 2> /dev/null; }
 
 nw_signal() { kill -"$1" "$(nw_pid)"; }
-
-# Polls COMMAND until it succeeds or S seconds pass.
-nw_poll() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS >= deadline)) && return 1
-    sleep "$NW_POLL"
-  done
-}
 
 nw_wait_file() { nw_poll "${2:-$NW_TIMEOUT}" test -e "$NW_RUN/$1"; }
 
@@ -248,10 +242,6 @@ nw_keys_until_exit() {
   done
 }
 
-nw_process_gone() { ! kill -0 "$1" 2> /dev/null; }
-
-nw_wait_gone() { nw_poll "${2:-$NW_TIMEOUT}" nw_process_gone "$1"; }
-
 nw_process_stopped() {
   local stat
   stat=$(cat "/proc/$1/stat" 2> /dev/null) || return 1
@@ -292,33 +282,3 @@ nw_expect_same_modes() {
   fi
 }
 
-nw_expect_equal() {
-  if [[ "$2" != "$3" ]]; then
-    nw_fail "$1: expected \"$2\", got \"$3\""
-    return 1
-  fi
-}
-
-nw_case() {
-  NW_CASE=$1
-  echo "== $1"
-}
-
-nw_fail() {
-  echo "FAIL [$NW_CASE]: $1" >&2
-  NW_FAILURES=$((NW_FAILURES + 1))
-}
-
-nw_skip() {
-  echo "skipped: $1"
-  exit 77
-}
-
-nw_finish() {
-  if ((NW_FAILURES > 0)); then
-    echo "$NW_FAILURES failure(s)"
-    exit 1
-  fi
-  echo "all passed"
-  exit 0
-}
