@@ -1,0 +1,118 @@
+#!/bin/bash
+# A shell test and its CTest killed mid-way with SIGKILL, which runs no trap
+# of theirs, leave nothing behind: no process, no scratch folder, no tmux
+# server; nor does a test that ends with a helper still running. Each test
+# (the victim) runs in a CTest of its own, with its scratch folders in a
+# folder of this test's: the line editor's test, for a game in a pane, and
+# a test whose helpers, a sleep and a reader of a pipe, run in the
+# background.
+source "$NINTHWISE_SOURCE/tests/support/tmux.bash"
+nw_setup
+command -v ctest > /dev/null || nw_skip "ctest is not installed"
+
+victim_tmp="$NW_DIR/victim-tmp"
+victim_build="$NW_DIR/victim-build"
+mkdir -p "$victim_tmp" "$victim_build"
+# The helpers' test: started, it says so, then waits for what never comes.
+helpers_test="$NW_DIR/helpers.test.sh"
+cat > "$helpers_test" << 'END'
+source "$NINTHWISE_SOURCE/tests/support/common.bash"
+nw_scratch
+mkfifo "$NW_DIR/never"
+sleep 300 &
+cat "$NW_DIR/never" &
+: > "$NW_DIR/started"
+[[ "${1:-}" == wait ]] && nw_poll 300 false
+exit 0
+END
+
+# write_victim SCRIPT ARGUMENTS...: the victim's CTest runs that script.
+write_victim() {
+  cat > "$victim_build/CTestTestfile.cmake" << END
+add_test(victim bash $*)
+set_tests_properties(victim PROPERTIES ENVIRONMENT
+  "NINTHWISE=$NINTHWISE;NINTHWISE_SOURCE=$NINTHWISE_SOURCE;TMPDIR=$victim_tmp")
+END
+}
+
+# The processes that carry the victim's TMPDIR: all it started, tmux servers
+# and panes included.
+victim_processes() { nw_processes_with "TMPDIR=$victim_tmp"; }
+# The victim's scratch folders.
+victim_folders() { ls -A "$victim_tmp"; }
+nothing_left() { [[ -z "$(victim_processes)" && -z "$(victim_folders)" ]]; }
+
+# start_victim FILE: starts the victim and waits until FILE (under its
+# scratch folder) exists; sets victim_ctest, victim_shell (the test's shell,
+# the child of ctest) and victim_dir.
+start_victim() {
+  ctest --test-dir "$victim_build" > "$NW_DIR/victim.log" 2>&1 &
+  victim_ctest=$!
+  victim_started() {
+    victim_dir=$(ls -d "$victim_tmp"/ninthwise-test.* 2> /dev/null | head -n 1)
+    [[ -n "$victim_dir" && -e "$victim_dir/$1" ]]
+  }
+  nw_poll 20 victim_started "$1" || {
+    nw_fail "the victim did not start"
+    cat "$NW_DIR/victim.log" >&2
+    return 1
+  }
+  victim_shell=$(pgrep -P "$victim_ctest")
+}
+
+show_left() {
+  local pid
+  for pid in $(victim_processes); do ps -o pid=,ppid=,sid=,args= -p "$pid"; done >&2
+  victim_folders >&2
+}
+
+expect_nothing_left() {
+  nw_poll 15 nothing_left && return 0
+  nw_fail "left behind: $1"
+  show_left
+  # What this test started goes anyway.
+  for pid in $(victim_processes); do kill -KILL "$pid" 2> /dev/null; done
+  rm -rf "${victim_tmp:?}"/*
+}
+
+write_victim "$NINTHWISE_SOURCE/tests/console/editor/line_editor.test.sh"
+
+nw_case "the test and its ctest killed while the game runs in its pane"
+if start_victim .run/pid; then
+  kill -KILL "$victim_shell" "$victim_ctest"
+  wait "$victim_ctest" 2> /dev/null
+  expect_nothing_left "after the kill"
+fi
+
+# A guard killed too (a kill of everything, the machine's power): the next
+# test to start ends the servers in the folder and removes it.
+nw_case "the test, its ctest and its folder's guard killed: the next test's start removes the rest"
+if start_victim .run/pid; then
+  guard=
+  for pid in $(victim_processes); do
+    grep -q guard.bash "/proc/$pid/cmdline" 2> /dev/null && guard=$pid
+  done
+  [[ -n "$guard" ]] || nw_fail "no guard of the victim's folder"
+  kill -KILL $guard "$victim_shell" "$victim_ctest"
+  wait "$victim_ctest" 2> /dev/null
+  [[ -d "$victim_dir" ]] || nw_fail "the folder went with no guard to remove it"
+  nw_sweep "$victim_tmp"
+  expect_nothing_left "after the next test's start"
+fi
+
+nw_case "the test and its ctest killed while its helpers run"
+write_victim "$helpers_test" wait
+if start_victim started; then
+  kill -KILL "$victim_shell" "$victim_ctest"
+  wait "$victim_ctest" 2> /dev/null
+  expect_nothing_left "after the kill"
+fi
+
+nw_case "a test that ends with its helpers still running"
+write_victim "$helpers_test"
+if start_victim started; then
+  wait "$victim_ctest" 2> /dev/null
+  expect_nothing_left "after its end"
+fi
+
+nw_finish
