@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -154,12 +156,38 @@ class LateSignal {
   std::thread thread_;
 };
 
-// A wait that should end by itself: if it does not, SIGALRM ends the test
-// run instead of letting it hang.
+// A wait that should end by itself: if it does not in time (20 s unless
+// told), the test run ends as a failure instead of hanging. Not by a signal such as SIGALRM:
+// while a signal watch exists, the terminal takes that as a reason to end,
+// and the hang would turn into some other outcome, or into none.
 class Watchdog {
  public:
-  Watchdog() { alarm(20); }
-  ~Watchdog() { alarm(0); }
+  explicit Watchdog(std::chrono::milliseconds limit = std::chrono::seconds(20))
+      : thread_([this, limit] {
+          std::unique_lock lock(mutex_);
+          if (ended_.wait_for(lock, limit, [this] { return done_; })) return;
+          constexpr std::string_view message = "watchdog: a wait did not end in time\n";
+          if (write(STDERR_FILENO, message.data(), message.size()) < 0) {
+            // Nowhere to say it; the status still says it.
+          }
+          std::_Exit(EXIT_FAILURE);
+        }) {}
+  ~Watchdog() {
+    {
+      const std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_one();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread thread_;  // last: it uses the members above
 };
 
 }  // namespace ninthwise::testing
