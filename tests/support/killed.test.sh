@@ -95,6 +95,10 @@ if start_victim .run/pid; then
   [[ -n "$guard" ]] || nw_fail "no guard of the victim's folder"
   kill -KILL $guard "$victim_shell" "$victim_ctest"
   wait "$victim_ctest" 2> /dev/null
+  # A kill takes effect a little later; a shell ended but not yet waited
+  # for counts as gone.
+  shell_gone() { ! nw_identity "$victim_shell"; }
+  nw_poll 10 shell_gone || nw_fail "the victim's shell outlived SIGKILL"
   [[ -d "$victim_dir" ]] || nw_fail "the folder went with no guard to remove it"
   nw_sweep "$victim_tmp"
   expect_nothing_left "after the next test's start"
