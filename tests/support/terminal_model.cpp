@@ -188,14 +188,18 @@ std::size_t TerminalModel::take_control_sequence(std::string_view bytes) {
       relative_move(bytes[end], count);
       break;
     }
+    // Erases from the cursor's cell on (no parameter or 0) or all (2), the
+    // cursor staying where it is.
     case 'J':
-      if (parameters != "2") fault(whole);
-      std::fill(cells_.begin(), cells_.end(), U' ');
+    case 'K': {
+      const auto row_start = cells_.begin() + (row_ - 1) * columns_;
+      const auto from = parameters == "2" ? (bytes[end] == 'J' ? cells_.begin() : row_start)
+                                          : row_start + (column_ - 1);
+      const auto to = bytes[end] == 'J' ? cells_.end() : row_start + columns_;
+      if (parameters != "" && parameters != "0" && parameters != "2") fault(whole);
+      std::fill(from, to, U' ');
       break;
-    case 'K':
-      if (parameters != "2") fault(whole);
-      std::fill(cells_.begin() + (row_ - 1) * columns_, cells_.begin() + row_ * columns_, U' ');
-      break;
+    }
     case 'r':
       if (parameters.empty()) {
         top_ = 1;

@@ -75,6 +75,15 @@ void PosixTerminal::query_size() {
     renderer_.set_terminal_size(size->rows, size->columns);
 }
 
+// The cursor as the model has it before the program waits: a hide the
+// renderer kept back is sent.
+void PosixTerminal::before_waiting() {
+  if (!output_.displayed()) return;
+  renderer_.settle_cursor();
+  take_rendered();
+  output_.flush(true);
+}
+
 void PosixTerminal::present() {
   note_other_call();
   const bool shape_changed = renderer_.shape_changed();
@@ -125,6 +134,7 @@ std::optional<BiosKey> PosixTerminal::peek_key() {
   attend_signals();
   if (!keys_.has_key()) {
     const bool waiting = last_peek_found_nothing_;
+    if (waiting) before_waiting();
     if (keys_.read(waiting ? std::nullopt : std::optional(WaitClock::now())) == WaitEnd::signal) {
       attend_signals();
     }
@@ -138,6 +148,7 @@ BiosKey PosixTerminal::take_key() {
   note_other_call();
   attend_signals();
   if (keyboard_fd_ < 0 && !keys_.has_key()) raise_error(device_unavailable);
+  if (!keys_.has_key()) before_waiting();
   while (!keys_.has_key()) {
     if (keys_.read(std::nullopt) == WaitEnd::signal) attend_signals();
   }
@@ -162,6 +173,7 @@ bool PosixTerminal::stream_is_console(StandardStream stream) {
 std::optional<std::uint8_t> PosixTerminal::read_input_byte() {
   note_other_call();
   attend_signals();
+  before_waiting();
   return input_.next_byte([this] { attend_signals(); });
 }
 
@@ -190,6 +202,7 @@ void PosixTerminal::pause(std::chrono::milliseconds time) {
   note_other_call();
   const auto deadline = WaitClock::now() + time;
   attend_signals();
+  before_waiting();
   while (wait_for(-1, WaitFor::readable, deadline, signals_) == WaitEnd::signal) {
     attend_signals();
   }

@@ -77,6 +77,7 @@ class PosixTerminal final : public Platform {
   void take_rendered();
   void repaint();
   void query_size();
+  void before_waiting();
 
   // Waits.
   void attend_signals();

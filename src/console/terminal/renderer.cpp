@@ -5,7 +5,8 @@
 // (UTF-8, or '?' for a glyph beyond ASCII on another terminal):
 //   ESC [ row ; column H   move the cursor (CUP)
 //   ESC [ H                move it to the top left
-//   CR                     move it to column 1 of its row
+//   CR                     move it to column 1 of its row, also from the
+//                          last column after a glyph there (a wrap pending)
 //   LF                     after CR: down one row, where LF cannot scroll
 //                          (not the region's last row)
 //   BS                     one column left
@@ -19,7 +20,16 @@
 //                          place; the glyphs the terminal already shows in
 //                          the columns passed over count as a move right)
 //   ESC [ H ESC [ 2 J      clear the whole screen, the cursor at its top left
-//   ESC [ 2 K              blank the cursor's row
+//   ESC [ J                erase from the cursor to the end of the screen:
+//                          the whole screen from its top left, or the rows
+//                          from one on when they are blanked to the end
+//   ESC [ K                erase from the cursor to the end of its row: a
+//                          row blanked from column 1, or the blanks written
+//                          at the end of a row when they cost more
+//                          (the renderer sends no colour, so the terminal's
+//                          erase leaves the same blank, default-colour cell
+//                          a space does)
+//   ESC [ 2 K              blank the cursor's row, before it is drawn again
 //   ESC [ top ; bottom r   scroll only rows top to bottom (DECSTBM); the row
 //                          below the text window then never moves
 //   ESC [ r                scroll the whole screen again, as the shell expects
@@ -28,11 +38,14 @@
 //                          processing might turn CR or LF into other moves
 //   ESC 7 ... ESC 8        keep the cursor where it is across ESC [ r, which
 //                          would put it at the top left
-//   ESC [ ? 25 l           hide the cursor: only the line editor shows it
+//   ESC [ ? 25 l           hide the cursor: only the line editor shows it.
+//                          Sent before a wait, and before an update long
+//                          enough for its travel to be seen; a short update
+//                          in one write is not seen, so the hide a line
+//                          editor asks for between two keys is never sent
 //   ESC [ ? 25 h           show the cursor
-//                          (both sent at present(), for the net change since
-//                          the last one; a shape only when it differs from
-//                          the last shape sent)
+//                          (both for the net change since the last present;
+//                          a shape only when it differs from the last sent)
 //   ESC [ 3 SP q           blinking underline cursor (DECSCUSR): overwrite mode
 //   ESC [ 1 SP q           blinking block cursor: insert mode
 //   ESC [ 0 SP q           the terminal's default cursor, when given back
@@ -46,8 +59,10 @@
 //
 // A terminal with fewer rows than the model shows the model's rows that end
 // with the cursor's row (from the top while the cursor is within them), so
-// the line being typed and what leads up to it stay in view; one with fewer
-// columns shows the model's left part.
+// the line being typed and what leads up to it stay in view. One with fewer
+// columns shows the model's left part while the cursor is within it, and
+// else the columns around the cursor, in steps of half the terminal's width
+// so that typing along a long line does not redraw at every key.
 #include "console/terminal/renderer.hpp"
 
 #include <algorithm>
@@ -71,6 +86,11 @@ constexpr std::string_view show_cursor = "\x1b[?25h";
 constexpr std::string_view clear_whole = "\x1b[H\x1b[2J";
 constexpr std::string_view home = "\x1b[H";
 constexpr std::string_view erase_row = "\x1b[2K";
+constexpr std::string_view erase_to_row_end = "\x1b[K";
+constexpr std::string_view erase_below = "\x1b[J";
+// An update longer than this may reach the terminal in more than one read,
+// with a frame drawn between: the cursor is hidden over it.
+constexpr std::size_t long_update = 1024;
 constexpr std::string_view whole_region = "\x1b[r";
 constexpr std::string_view region_scroll_up =
     "\x1b"
@@ -172,15 +192,25 @@ int Renderer::rows_shown() const { return std::min(height_, rows_now_); }
 int Renderer::columns_shown() const { return std::min(width_, columns_now_); }
 
 // Rows and columns of the model; the terminal shows it from row
-// rows_above_ + 1 on.
+// rows_above_ + 1 and column columns_left_ + 1 on.
 bool Renderer::shows(int row, int column) const {
-  return row > rows_above_ && row <= rows_above_ + rows_shown() && column >= 1 &&
-         column <= columns_shown();
+  return row > rows_above_ && row <= rows_above_ + rows_shown() && column > columns_left_ &&
+         column <= columns_left_ + columns_shown();
 }
 
 int Renderer::first_row_for(int cursor_row) const {
   if (rows_now_ >= height_ || cursor_row <= rows_now_) return 0;
   return cursor_row - rows_now_;
+}
+
+// None while the cursor's column is within the terminal's width; else the
+// fewest steps of half that width that bring it into view, and at most what
+// shows the model's last column in the terminal's last.
+int Renderer::first_column_for(int cursor_column) const {
+  if (columns_now_ >= width_ || cursor_column <= columns_now_) return 0;
+  const int step = std::max(columns_now_ / 2, 1);
+  const int steps = (cursor_column - columns_now_ + step - 1) / step;
+  return std::min(steps * step, width_ - columns_now_);
 }
 
 bool Renderer::inside_region(int row) const { return row >= region_top_ && row <= region_bottom_; }
@@ -212,8 +242,9 @@ bool Renderer::vertical_way(int from, int to, bool after_carriage_return, std::s
   return found;
 }
 
-// Left or right along the row, from column `from` to column `to`. Going
-// right, the glyphs the terminal already shows there may be written again.
+// Left or right along the terminal's row, from column `from` to column `to`.
+// Going right, the glyphs the terminal already shows there may be written
+// again.
 bool Renderer::horizontal_way(int row, int from, int to, std::string& way) const {
   if (from == to) return true;
   std::string best;
@@ -228,7 +259,7 @@ bool Renderer::horizontal_way(int row, int from, int to, std::string& way) const
   append_relative(best, to - from, 'C');
   std::string again;
   for (int column = from; column < to && again.size() < best.size(); ++column) {
-    const int cell = shadow(row + rows_above_, column);
+    const int cell = shadow(row + rows_above_, column + columns_left_);
     if (cell == unknown_cell) {
       again.clear();
       break;
@@ -241,7 +272,8 @@ bool Renderer::horizontal_way(int row, int from, int to, std::string& way) const
 
 // The fewest bytes that take the terminal's cursor to the row and column of
 // the terminal: the absolute move, or relative moves from where the cursor
-// stands, or from column 1 after a carriage return.
+// stands, or from column 1 after a carriage return, which also serves with
+// a wrap pending, where the relative moves differ between terminals.
 void Renderer::move_to(int row, int column) {
   if (row == at_row_ && column == at_column_) return;
   std::string best;
@@ -252,11 +284,12 @@ void Renderer::move_to(int row, int column) {
   }
   if (at_row_ != 0) {
     std::string way;
-    if (vertical_way(at_row_, row, false, way) && horizontal_way(row, at_column_, column, way) &&
-        way.size() < best.size()) {
+    if (at_column_ != after_last_column && vertical_way(at_row_, row, false, way) &&
+        horizontal_way(row, at_column_, column, way) && way.size() < best.size()) {
       best = way;
     }
-    way = static_cast<char>(carriage_return);
+    // In column 1 already, line feeds need no carriage return first.
+    way.assign(at_column_ == 1 ? 0 : 1, static_cast<char>(carriage_return));
     if (line_moves_ && vertical_way(at_row_, row, true, way) &&
         horizontal_way(row, 1, column, way) && way.size() < best.size()) {
       best = way;
@@ -268,18 +301,22 @@ void Renderer::move_to(int row, int column) {
 }
 
 // At the cursor, which then moves one column right; in the terminal's last
-// column a wrap is pending and its position is no longer taken as known.
+// column a wrap is pending, and the row is still known but the column only
+// to a carriage return.
 void Renderer::append_glyph(std::uint8_t byte) {
   append_glyph_bytes(out_, byte, utf8_);
-  if (at_column_ >= columns_now_ || at_column_ == 0) {
+  if (at_row_ == 0 || at_column_ == after_last_column) {
     at_row_ = 0;
     at_column_ = 0;
+  } else if (at_column_ >= columns_now_) {
+    at_column_ = after_last_column;
   } else {
     ++at_column_;
   }
 }
 
 void Renderer::write_output_byte(std::uint8_t byte) {
+  flush_blanks();
   if (byte == bell) {
     out_ += '\a';
     return;
@@ -293,19 +330,84 @@ void Renderer::write_output_byte(std::uint8_t byte) {
   at_column_ = 0;
 }
 
+// A blank written after the pending ones of its row, with only blanks the
+// terminal already shows between.
+bool Renderer::extends_blanks(int row, int column) const {
+  if (row != blanks_row_ || column <= blanks_last_) return false;
+  for (int between = blanks_last_ + 1; between < column; ++between) {
+    if (shadow(row, between) != blank) return false;
+  }
+  return true;
+}
+
+// The pending blanks of a row go out as spaces, or as an erase to the end of
+// the row where nothing but blanks follows them and the erase costs less,
+// counting the way to the model's cursor when it stands on the row: spaces
+// leave the terminal's cursor after them, the erase where they start.
+void Renderer::flush_blanks() {
+  if (blanks_row_ == 0) return;
+  const int row = blanks_row_;
+  blanks_row_ = 0;
+  bool only_blanks_after = true;
+  for (int column = blanks_last_ + 1; column <= columns_left_ + columns_shown(); ++column) {
+    if (shadow(row, column) != blank) only_blanks_after = false;
+  }
+  for (int column = blanks_first_; column <= blanks_last_; ++column) shadow(row, column) = blank;
+  const int terminal_row = row - rows_above_;
+  const int first = blanks_first_ - columns_left_;
+  const int after = blanks_last_ - columns_left_ + 1;
+  move_to(terminal_row, first);
+  const auto count = static_cast<std::size_t>(after - first);
+  std::size_t spaces_cost = count;
+  std::size_t erase_cost = erase_to_row_end.size();
+  if (cursor_row_ == row && shows(cursor_row_, cursor_column_)) {
+    const int target = cursor_column_ - columns_left_;
+    std::string way;
+    // From after the last column only a carriage return is sure.
+    if (after > columns_now_) way = static_cast<char>(carriage_return);
+    horizontal_way(terminal_row, after > columns_now_ ? 1 : after, target, way);
+    spaces_cost += way.size();
+    way.clear();
+    horizontal_way(terminal_row, first, target, way);
+    erase_cost += way.size();
+  }
+  if (only_blanks_after && erase_cost < spaces_cost) {
+    out_ += erase_to_row_end;
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) append_glyph(blank);
+}
+
 void Renderer::write_cell(int row, int column, std::uint8_t byte) {
   if (row < 1 || row > height_ || column < 1 || column > width_) return;
+  if (row == blanks_row_ && column >= blanks_first_ && column <= blanks_last_) {
+    if (byte == blank) return;
+    flush_blanks();
+  }
   int& cell = shadow(row, column);
-  // Where the terminal's cursor already stands, the same glyph again costs
-  // less than a move over it.
-  if (cell == byte && (row - rows_above_ != at_row_ || column != at_column_)) return;
+  if (cell == byte) return;
+  if (!shows(row, column)) {
+    cell = byte;
+    return;
+  }
+  // A blank waits: the blanks that follow it may end the row.
+  if (byte == blank) {
+    if (!extends_blanks(row, column)) {
+      flush_blanks();
+      blanks_row_ = row;
+      blanks_first_ = column;
+    }
+    blanks_last_ = column;
+    return;
+  }
+  flush_blanks();
   cell = byte;
-  if (!shows(row, column)) return;
-  move_to(row - rows_above_, column);
+  move_to(row - rows_above_, column - columns_left_);
   append_glyph(byte);
 }
 
 std::uint8_t Renderer::cell(int row, int column) const {
+  if (row == blanks_row_ && column >= blanks_first_ && column <= blanks_last_) return blank;
   const int byte = shadow(row, column);
   return static_cast<std::uint8_t>(byte == unknown_cell ? blank : byte);
 }
@@ -319,6 +421,7 @@ void Renderer::scroll_rows(int top, int bottom) {
   top = std::max(top, 1);
   bottom = std::min(bottom, height_);
   if (top > bottom) return;
+  flush_blanks();
   // The rows lie one after the other: one block move, then the new blank row.
   const auto row_start = [this](int row) {
     return shadow_.begin() + static_cast<std::ptrdiff_t>(row - 1) * width_;
@@ -334,8 +437,9 @@ void Renderer::scroll_rows(int top, int bottom) {
       append_sequence(out_, first, last, 'r');
       region_top_ = first;
       region_bottom_ = last;
-      at_row_ = 0;  // the region's change puts the cursor at the top left
-      at_column_ = 0;
+      // The region's change puts the cursor at the top left.
+      at_row_ = 1;
+      at_column_ = 1;
     }
     move_to(last, 1);
     // On the region's last row a line feed scrolls the region, as IND does.
@@ -353,50 +457,68 @@ void Renderer::scroll_rows(int top, int bottom) {
   }
 }
 
+// Whether the terminal shows the row as blank: every cell it shows is.
+bool Renderer::shown_blank(int row) const {
+  for (int column = columns_left_ + 1; column <= columns_left_ + columns_shown(); ++column) {
+    if (shadow(row, column) != blank) return false;
+  }
+  return true;
+}
+
+// Rows the terminal shows blank already are left alone; the others are
+// erased from their column 1, one by one, or all with one erase below where
+// the blanked rows reach the last row the terminal shows (the rows of a
+// taller terminal below the model's are blank). A clear of a screen that is
+// blank already sends nothing, as the second of two clears in a row.
 void Renderer::blank_rows(int top, int bottom) {
   top = std::max(top, 1);
   bottom = std::min(bottom, height_);
   if (top > bottom) return;
-  const bool whole_screen = top == 1 && bottom == height_;
+  flush_blanks();
+  const int last_shown = rows_above_ + rows_shown();
+  const bool to_the_end = bottom >= last_shown;
+  bool erased_below = false;
   for (int row = top; row <= bottom; ++row) {
-    bool was_blank = true;
-    for (int column = 1; column <= width_; ++column) {
-      int& cell = shadow(row, column);
-      if (cell != blank) was_blank = false;
-      cell = blank;
-    }
-    if (!whole_screen && !was_blank && shows(row, 1)) {
+    const bool shown = row > rows_above_ && row <= last_shown;
+    if (shown && !erased_below && !shown_blank(row)) {
       move_to(row - rows_above_, 1);
-      out_ += erase_row;
+      out_ += to_the_end ? erase_below : erase_to_row_end;
+      erased_below = to_the_end;
     }
+    std::fill_n(shadow_.begin() + static_cast<std::ptrdiff_t>(row - 1) * width_, width_, blank);
   }
-  if (whole_screen) {
-    out_ += clear_whole;
-    at_row_ = 1;
-    at_column_ = 1;
-    // A blank model shows the same from any row.
+  if (top == 1 && bottom == height_) {
+    // A blank model shows the same from any row and column.
     rows_above_ = 0;
+    columns_left_ = 0;
   }
 }
 
-// The row blanked, then its cells up to the last one that is not blank. A
-// cell of unknown content is shown, and then known, as blank.
-void Renderer::draw_row(int row) {
-  move_to(row - rows_above_, 1);
-  out_ += erase_row;
+// The row blanked, then the cells it shows up to the last one that is not
+// blank; a row that came into view blank by a scroll or a clear is not
+// blanked again. A cell of unknown content is shown, and then known, as
+// blank.
+void Renderer::draw_row(int row, bool blank_already) {
+  const int terminal_row = row - rows_above_;
+  if (!blank_already) {
+    move_to(terminal_row, 1);
+    out_ += erase_row;
+  }
   int last = 0;
-  for (int column = 1; column <= columns_shown(); ++column) {
+  for (int column = columns_left_ + 1; column <= columns_left_ + columns_shown(); ++column) {
     int& cell = shadow(row, column);
     if (cell == unknown_cell) cell = blank;
     if (cell != blank) last = column;
   }
-  for (int column = 1; column <= last; ++column) {
-    move_to(row - rows_above_, column);
+  for (int column = columns_left_ + 1; column <= last; ++column) {
+    if (shadow(row, column) == blank) continue;
+    move_to(terminal_row, column - columns_left_);
     append_glyph(static_cast<std::uint8_t>(shadow(row, column)));
   }
 }
 
 void Renderer::repaint() {
+  flush_blanks();
   if (shown_shape_ != CursorShape::hidden) out_ += hide_cursor;
   shown_shape_ = CursorShape::hidden;
   out_ += whole_region;
@@ -406,7 +528,8 @@ void Renderer::repaint() {
   at_row_ = 1;
   at_column_ = 1;
   rows_above_ = first_row_for(cursor_row_);
-  for (int row = rows_above_ + 1; row <= rows_above_ + rows_shown(); ++row) draw_row(row);
+  columns_left_ = first_column_for(cursor_column_);
+  for (int row = rows_above_ + 1; row <= rows_above_ + rows_shown(); ++row) draw_row(row, true);
 }
 
 // The model's cursor has gone below the rows the terminal shows: the whole
@@ -431,21 +554,23 @@ void Renderer::scroll_view(int rows) {
   }
   rows_above_ += rows;
   for (int row = rows_above_ + rows_shown() - rows + 1; row <= rows_above_ + rows_shown(); ++row) {
-    draw_row(row);
+    draw_row(row, true);
   }
 }
 
-// The cursor's net change since the last present. A hide goes before the
-// output gathered since, so the cursor is never seen moving over it; a show
-// goes after it, with the cursor already in place.
+// The cursor's net change since the last present. A show goes after the
+// output gathered since, with the cursor already in place. A hide waits for
+// the next wait (settle_cursor), as a short update in one write shows no
+// travel; over a long update the cursor is hidden first, and shown again
+// after it where it is to show.
 void Renderer::send_cursor_shape() {
-  if (!shape_ || shown_shape_ == shape_) return;
+  if (!shape_) return;
   const CursorShape shape = *shape_;
-  if (shape == CursorShape::hidden) {
+  if (shown_shape_ != CursorShape::hidden && out_.size() > long_update) {
     out_.insert(0, hide_cursor);
-    shown_shape_ = shape;
-    return;
+    shown_shape_ = CursorShape::hidden;
   }
+  if (shape == CursorShape::hidden || shown_shape_ == shape) return;
   shape_changed_ = true;
   if (shown_shape_ == std::nullopt || shown_shape_ == CursorShape::hidden) {
     out_ += show_cursor;
@@ -459,42 +584,64 @@ void Renderer::send_cursor_shape() {
 }
 
 void Renderer::present() {
+  flush_blanks();
   const int above = first_row_for(cursor_row_);
-  if (above > rows_above_ && above - rows_above_ < rows_shown()) {
+  if (first_column_for(cursor_column_) != columns_left_) {
+    repaint();
+  } else if (above > rows_above_ && above - rows_above_ < rows_shown()) {
     scroll_view(above - rows_above_);
   } else if (above != rows_above_) {
     repaint();
   }
   if (shape_.value_or(CursorShape::hidden) != CursorShape::hidden && cursor_row_ > 0 &&
       shows(cursor_row_, cursor_column_)) {
-    move_to(cursor_row_ - rows_above_, cursor_column_);
+    move_to(cursor_row_ - rows_above_, cursor_column_ - columns_left_);
   }
   send_cursor_shape();
 }
 
-std::string Renderer::give_back_bytes() const {
-  std::string bytes;
-  bytes += keep_cursor;
-  bytes += whole_region;
-  bytes += back_to_kept_cursor;
-  bytes += show_cursor;
-  // The shape is reset only when the game changed it, so a shape the user
-  // chose for the shell survives a game that never showed its cursor.
+void Renderer::settle_cursor() {
+  if (shape_.value_or(CursorShape::hidden) == CursorShape::hidden &&
+      shown_shape_ != CursorShape::hidden) {
+    out_ += hide_cursor;
+    shown_shape_ = CursorShape::hidden;
+  }
+}
+
+// Each step only where the terminal may need it: the scroll region reset
+// with the cursor kept in place, the cursor shown, and its shape reset only
+// when the game changed it, so that a shape the user chose for the shell
+// survives a game that never showed its cursor.
+void Renderer::append_give_back(std::string& bytes, bool region_set, bool cursor_shown) const {
+  if (region_set) {
+    bytes += keep_cursor;
+    bytes += whole_region;
+    bytes += back_to_kept_cursor;
+  }
+  if (!cursor_shown) bytes += show_cursor;
   if (shape_changed_) {
     bytes += (linux_console_ ? linux_console_shapes : cursor_style_shapes).as_found;
   }
+}
+
+std::string Renderer::give_back_bytes() const {
+  std::string bytes;
+  append_give_back(bytes, true, false);
   return bytes;
 }
 
 void Renderer::give_back() {
+  flush_blanks();
   if (cursor_row_ > 0 && shows(cursor_row_, cursor_column_)) {
-    move_to(cursor_row_ - rows_above_, cursor_column_);
+    move_to(cursor_row_ - rows_above_, cursor_column_ - columns_left_);
   }
-  out_ += give_back_bytes();
+  append_give_back(out_, region_top_ != 0,
+                   shown_shape_.has_value() && shown_shape_ != CursorShape::hidden);
   region_top_ = 0;
   region_bottom_ = 0;
   at_row_ = 0;
   at_column_ = 0;
+  shown_shape_.reset();
 }
 
 void Renderer::forget_cursor_shape() {
@@ -503,6 +650,7 @@ void Renderer::forget_cursor_shape() {
 }
 
 std::string Renderer::take_bytes() {
+  flush_blanks();
   std::string taken;
   taken.swap(out_);
   return taken;

@@ -32,6 +32,8 @@ class Renderer {
   int terminal_rows() const { return rows_now_; }
   int terminal_columns() const { return columns_now_; }
   void set_line_moves(bool exact) { line_moves_ = exact; }
+  // The model's column that the terminal's first column shows.
+  int first_column_shown() const { return columns_left_ + 1; }
 
   // The model's changes. Cells and scrolls are turned into bytes at once;
   // the cursor only at present(), as the net change since the last one.
@@ -41,10 +43,12 @@ class Renderer {
   void scroll_rows(int top, int bottom);
   void blank_rows(int top, int bottom);
   void present();
+  // Before a wait: a hide that present() left for later is sent now.
+  void settle_cursor();
 
   // The byte the model holds in a cell (blank before anything is written).
   // The shadow is the one copy of the cells: it holds them in full whatever
-  // part of them the terminal shows.
+  // part of them the terminal shows, less the blanks not yet sent.
   std::uint8_t cell(int row, int column) const;
 
   // A byte written to a standard output that is the terminal itself, beside
@@ -70,11 +74,13 @@ class Renderer {
 
   // The bytes gathered so far, handed over and forgotten.
   std::string take_bytes();
-  const std::string& bytes() const { return out_; }
 
  private:
   // A shadow cell whose content the terminal's screen is not known to hold.
   static constexpr int unknown_cell = -1;
+  // The terminal's cursor column after a glyph in its last column, where a
+  // wrap is pending.
+  static constexpr int after_last_column = -1;
 
   int& shadow(int row, int column);
   int shadow(int row, int column) const;
@@ -82,6 +88,8 @@ class Renderer {
   int rows_shown() const;
   int columns_shown() const;
   int first_row_for(int cursor_row) const;
+  int first_column_for(int cursor_column) const;
+  bool shown_blank(int row) const;
 
   void move_to(int row, int column);
   bool vertical_way(int from, int to, bool after_carriage_return, std::string& way) const;
@@ -89,8 +97,11 @@ class Renderer {
   bool line_feed_moves_down(int from, int to) const;
   bool inside_region(int row) const;
   void append_glyph(std::uint8_t byte);
+  bool extends_blanks(int row, int column) const;
+  void flush_blanks();
   void send_cursor_shape();
-  void draw_row(int row);
+  void append_give_back(std::string& bytes, bool region_set, bool cursor_shown) const;
+  void draw_row(int row, bool blank_already = false);
   void scroll_view(int rows);
 
   int width_;
@@ -106,10 +117,17 @@ class Renderer {
   // while the terminal has fewer rows than the model and the model's cursor
   // lies below them.
   int rows_above_ = 0;
+  // The model's columns left of the terminal's first, the same way for a
+  // terminal with fewer columns.
+  int columns_left_ = 0;
+  // Blanks written but not yet sent, on one row of the model: they may go
+  // out as an erase to the row's end. 0 when there are none.
+  int blanks_row_ = 0;
+  int blanks_first_ = 0;
+  int blanks_last_ = 0;
 
   // Where the terminal's own cursor stands after the output so far, in the
-  // terminal's rows; 0 when not known (after a write into the last column,
-  // where a wrap is pending).
+  // terminal's rows and columns; 0 when not known.
   int at_row_ = 0;
   int at_column_ = 0;
   int cursor_row_ = 0;  // the model's cursor, 0 until it is first set

@@ -211,17 +211,17 @@ TEST_P(PosixTerminalOutputModes, LineMovesOnlyWhereTheyArriveAsSent) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, PosixTerminalOutputModes,
     ::testing::Values(OutputModesCase{"processing_off", 0, "\x1b[3;5HA\r\nB",
-                                      "\x1b[1;24r\x1b[24;1H\n"},
+                                      "\x1b[1;24r\x1b[23B\n"},
                       OutputModesCase{"lf_as_cr_lf", OPOST | ONLCR, "\x1b[3;5HA\r\r\nB",
-                                      "\x1b[1;24r\x1b[24;1H\r\n"},
+                                      "\x1b[1;24r\x1b[23B\r\n"},
                       OutputModesCase{"cr_as_lf", OPOST | OCRNL, "\x1b[3;5HA\x1b[4;1HB",
-                                      "\x1b[1;24r\x1b[24;1H\x1b"
+                                      "\x1b[1;24r\x1b[23B\x1b"
                                       "D"},
                       OutputModesCase{"lf_does_cr", OPOST | ONLRET, "\x1b[3;5HA\x1b[4;1HB",
-                                      "\x1b[1;24r\x1b[24;1H\x1b"
+                                      "\x1b[1;24r\x1b[23B\x1b"
                                       "D"},
                       OutputModesCase{"no_cr_at_column_0", OPOST | ONOCR, "\x1b[3;5HA\x1b[4;1HB",
-                                      "\x1b[1;24r\x1b[24;1H\x1b"
+                                      "\x1b[1;24r\x1b[23B\x1b"
                                       "D"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -246,9 +246,9 @@ TEST(PosixTerminalScreen, RepaintAfterResizeShowsTheShadowClipped) {
   pty.resize(10, 40);
   raise(SIGWINCH);
   EXPECT_FALSE(terminal.peek_key().has_value());
-  const std::string repaint = pty.read_until("\r\n\x1b[2K  d");
+  const std::string repaint = pty.read_until("\r\n  d");
   EXPECT_NE(repaint.find("\x1b[H\x1b[2J"), std::string::npos) << repaint;
-  EXPECT_NE(repaint.find("\x1b[2J\x1b[2K    z    a\r\n"), std::string::npos) << repaint;
+  EXPECT_NE(repaint.find("\x1b[2J\x1b[4Cz\x1b[4Ca\r\n  d"), std::string::npos) << repaint;
   EXPECT_EQ(repaint.find('y'), std::string::npos) << "scrolled away";
   EXPECT_EQ(repaint.find('b'), std::string::npos) << "column 50 lies outside 40 columns";
   EXPECT_EQ(repaint.find('c'), std::string::npos) << "row 12 lies outside 10 rows";
@@ -257,12 +257,12 @@ TEST(PosixTerminalScreen, RepaintAfterResizeShowsTheShadowClipped) {
   pty.resize(25, 80);
   raise(SIGWINCH);
   EXPECT_FALSE(terminal.peek_key().has_value());
-  const std::string grown = pty.read_until("\r\n\x1b[2K v");
-  EXPECT_NE(grown.find("    z    a" + std::string(39, ' ') + "b"), std::string::npos) << grown;
-  EXPECT_NE(grown.find("\r\n\x1b[2Kc\r\n"), std::string::npos) << grown;
+  const std::string grown = pty.read_until("\r\n\n v");
+  EXPECT_NE(grown.find("\x1b[4Cz\x1b[4Ca\x1b[39Cb"), std::string::npos) << grown;
+  EXPECT_NE(grown.find("\r\x1b[10Bc"), std::string::npos) << grown;
   // The last row of the region is blank after the scroll; the row below it
   // did not move.
-  EXPECT_TRUE(grown.ends_with("\r\n\x1b[2K w\r\n\x1b[2K\r\n\x1b[2K v")) << grown;
+  EXPECT_TRUE(grown.ends_with("\x1b[11Bw\r\n\n v")) << grown;
 }
 
 struct KeyCase {
@@ -616,12 +616,12 @@ class GameAtTheTerminal {
   std::string given_back_;
 };
 
-// The line editor waits for the count-th typed line of the game: the cursor
-// shown for the count-th time, just after the prompt.
-auto editor_waits(int count) {
-  return [count](const TerminalModel& model) {
-    return model.shows() == count && model.cursor_visible() && model.column() == 3 &&
-           model.row_text(model.row()).starts_with("?");
+// The line editor waits for the next typed line of the game: a prompt came
+// since the last key, and the cursor shows just after it.
+auto editor_waits(const std::string& since_typed) {
+  return [&since_typed](const TerminalModel& model) {
+    return since_typed.find("? ") != std::string::npos && model.cursor_visible() &&
+           model.column() == 3 && model.row_text(model.row()).starts_with("?");
   };
 }
 auto screen_shows(std::string text) {
@@ -652,8 +652,8 @@ std::optional<char> pick(const TerminalModel& model, bool to_win) {
 // A whole game typed key by key, each key once the one before has shown:
 // the terminal ends up showing exactly the screen model, with every move to
 // column 1 done by CR or CR LF where those serve, each scroll by a line feed,
-// the cursor's shape sent only when it changes and its visibility only at
-// the start and end of each typed line.
+// the cursor's shape sent only when it changes, and the cursor hidden only at
+// the key waits outside the line editor.
 TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
   Environment environment("C.UTF-8", "xterm");
   Pty pty;
@@ -670,8 +670,8 @@ TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
     // echoes as itself alone, without any cursor sequence.
     const auto type_keys = [&](std::string_view keys) {
       ++lines;
-      ASSERT_TRUE(game.wait_for(editor_waits(lines))) << "line " << lines << "\n"
-                                                      << game.model().screen_text();
+      ASSERT_TRUE(game.wait_for(editor_waits(game.since_typed()))) << "line " << lines << "\n"
+                                                                   << game.model().screen_text();
       for (const char key : keys) {
         const int column = game.model().column();
         game.type(std::string(1, key));
@@ -699,7 +699,7 @@ TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
     int won = 0;
     for (int turn = 1;; ++turn) {
       ASSERT_LT(turn, 20) << "no turn could be lost";
-      ASSERT_TRUE(game.wait_for(editor_waits(lines + 1))) << game.model().screen_text();
+      ASSERT_TRUE(game.wait_for(editor_waits(game.since_typed()))) << game.model().screen_text();
       std::optional<char> choice = pick(game.model(), won >= 2 ? false : true);
       const bool losing = choice && won >= 2;
       if (!choice) choice = pick(game.model(), true);
@@ -730,7 +730,7 @@ TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
     // Underline for a typed line, the block of insert mode, underline again,
     // then the terminal's own shape given back.
     EXPECT_EQ(model.shapes(), (std::vector<std::string>{"3", "1", "3", "0"}));
-    EXPECT_EQ(model.shows(), lines + 1) << "once per typed line, once when given back";
+    EXPECT_EQ(model.shows(), 2) << "at the first typed line and after the rules' key wait";
     EXPECT_TRUE(model.cursor_visible());
     EXPECT_TRUE(model.whole_screen_scrolls());
     EXPECT_EQ(std::pair(model.row(), model.column()),
@@ -793,8 +793,7 @@ TEST(PosixTerminalStop, TheCursorAfterAStopAndContinueIsAsBefore) {
   EXPECT_EQ(game.model().shapes(), std::vector<std::string>{}) << "a shape never shown was sent";
 
   game.type("k");
-  // Shown once by the give-back, once by the line editor.
-  ASSERT_TRUE(game.wait_for(editor_waits(2)));
+  ASSERT_TRUE(game.wait_for(editor_waits(game.since_typed())));
   game.settle();
   const int prompt_row = game.model().row();
   ASSERT_EQ(game.model().shapes(), std::vector<std::string>{"3"});

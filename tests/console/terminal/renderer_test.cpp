@@ -42,6 +42,7 @@ class Rendered {
     renderer_.set_cursor_shape(CursorShape::hidden);
     renderer_.blank_rows(1, rows);
     present();
+    wait();
   }
 
   void write(int row, int column, std::string_view text) {
@@ -74,6 +75,14 @@ class Rendered {
   // The bytes of the changes since the last present, replayed.
   std::string present() {
     renderer_.present();
+    return replay();
+  }
+  // Then the program waits: the cursor shows as the model has it.
+  std::string wait() {
+    renderer_.settle_cursor();
+    return replay();
+  }
+  std::string replay() {
     std::string bytes = renderer_.take_bytes();
     terminal_.feed(bytes);
     return bytes;
@@ -97,6 +106,7 @@ class Rendered {
     terminal_columns_ = terminal_columns;
     renderer_.repaint();
     present();
+    wait();
   }
 
   std::string model_row(int row, int width = columns) const {
@@ -105,6 +115,7 @@ class Rendered {
     return text;
   }
   const TerminalModel& terminal() const { return terminal_; }
+  const Renderer& renderer() const { return renderer_; }
   int terminal_rows() const { return terminal_rows_; }
   int terminal_columns() const { return terminal_columns_; }
   int cursor_row() const { return cursor_row_; }
@@ -132,20 +143,30 @@ class Rendered {
 // The terminal shows the model, the cursor where the model has it: the
 // whole model, or on a terminal with fewer rows the rows that end with the
 // cursor's (from the top while the cursor is within them), and on one with
-// fewer columns their left part.
+// fewer columns a run of the model's columns that holds the cursor's, the
+// first ones while the cursor is within them.
 void expect_shows_the_model(const Rendered& r) {
   const int shown_rows = std::min(rows, r.terminal_rows());
   const int shown_columns = std::min(columns, r.terminal_columns());
   const int above = r.cursor_row() > shown_rows ? r.cursor_row() - shown_rows : 0;
+  const int left = r.renderer().first_column_shown() - 1;
+  if (r.cursor_column() <= shown_columns) {
+    EXPECT_EQ(left, 0);
+  } else {
+    EXPECT_LT(left, r.cursor_column());
+    EXPECT_GE(left + shown_columns, r.cursor_column());
+    EXPECT_LE(left + shown_columns, columns);
+  }
   for (int row = 1; row <= shown_rows; ++row) {
     ASSERT_EQ(r.terminal().row_bytes(row).substr(0, static_cast<std::size_t>(shown_columns)),
-              r.model_row(above + row, shown_columns))
+              r.model_row(above + row)
+                  .substr(static_cast<std::size_t>(left), static_cast<std::size_t>(shown_columns)))
         << "row " << row << " of the terminal";
   }
   EXPECT_EQ(r.terminal().cursor_visible(), r.cursor_shown());
-  if (r.cursor_shown() && r.cursor_column() <= shown_columns) {
+  if (r.cursor_shown()) {
     EXPECT_EQ(std::pair(r.terminal().row(), r.terminal().column()),
-              std::pair(r.cursor_row() - above, r.cursor_column()));
+              std::pair(r.cursor_row() - above, r.cursor_column() - left));
   }
   // IND is the scroll where line feeds are not exact; the model notes it.
   std::vector<std::string> faults;
@@ -171,6 +192,7 @@ struct EditCase {
   std::vector<std::pair<int, char>> writes;  // column, byte on row 5
   int to_column;
   std::string sent;
+  std::pair<int, int> blanked{1, 0};  // columns on row 5 blanked before the writes
 };
 
 void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
@@ -179,7 +201,7 @@ class RendererEditing : public ::testing::TestWithParam<EditCase> {};
 
 // The editing keys cost what a careful line editor sends: a backspace, the
 // glyph the terminal already shows, a carriage return and the prompt again,
-// a relative move with a count.
+// a relative move with a count, the erase to the end of the row.
 TEST_P(RendererEditing, SendsTheFewestBytesForTheChange) {
   const EditCase& c = GetParam();
   Rendered r = with_typed_line();
@@ -187,6 +209,9 @@ TEST_P(RendererEditing, SendsTheFewestBytesForTheChange) {
   r.present();
   const std::string sent = r.edit(
       [&] {
+        for (int column = c.blanked.first; column <= c.blanked.second; ++column) {
+          r.write_cell(5, column, ' ');
+        }
         for (const auto& [column, byte] : c.writes) {
           r.write_cell(5, column, static_cast<std::uint8_t>(byte));
         }
@@ -198,15 +223,23 @@ TEST_P(RendererEditing, SendsTheFewestBytesForTheChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, RendererEditing,
-    ::testing::Values(EditCase{"backspace_at_the_end", 33, {{32, ' '}}, 32, "\b \b"},
-                      EditCase{"left", 33, {}, 32, "\b"},
-                      EditCase{"left_by_three", 33, {}, 30, "\b\b\b"},
-                      EditCase{"right_in_the_line", 20, {}, 21, "r"},
-                      EditCase{"right_by_ten", 10, {}, 20, "\x1b[10C"},
-                      EditCase{"home", 33, {}, 3, "\r? "}, EditCase{"end", 3, {}, 33, "\x1b[30C"},
-                      EditCase{"typed_at_the_end", 33, {{33, '!'}}, 34, "!"},
-                      EditCase{"overwritten_in_the_line", 10, {{10, '!'}}, 11, "!"},
-                      EditCase{"far_left", 33, {}, 12, "\x1b[21D"}),
+    ::testing::Values(
+        EditCase{"backspace_at_the_end", 33, {{32, ' '}}, 32, "\b \b"},
+        EditCase{"left", 33, {}, 32, "\b"}, EditCase{"left_by_three", 33, {}, 30, "\b\b\b"},
+        EditCase{"right_in_the_line", 20, {}, 21, "r"},
+        EditCase{"right_by_ten", 10, {}, 20, "\x1b[10C"}, EditCase{"home", 33, {}, 3, "\r? "},
+        EditCase{"end", 3, {}, 33, "\x1b[30C"},
+        EditCase{"typed_at_the_end", 33, {{33, '!'}}, 34, "!"},
+        EditCase{"overwritten_in_the_line", 10, {{10, '!'}}, 11, "!"},
+        EditCase{"far_left", 33, {}, 12, "\x1b[21D"},
+        EditCase{"esc_at_the_end", 33, {}, 3, "\r? \x1b[K", {3, 32}},
+        EditCase{"ctrl_end_from_the_middle", 18, {}, 18, "\x1b[K", {18, 32}},
+        EditCase{"two_erased_at_the_end", 33, {}, 31, "\b\b\x1b[K", {31, 32}},
+        // The erase would take the text after the blanks with it.
+        EditCase{"blanks_before_text", 33, {}, 33, "\x1b[23D           \x1b[12C", {10, 20}},
+        // Deleted mid-line: the rest moves left, the last cell
+        // goes blank.
+        EditCase{"delete_mid_line", 30, {{30, '2'}, {31, '3'}, {32, ' '}}, 30, "23 \b\b\b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MoveCase {
@@ -254,12 +287,14 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"no_line_moves_back_one", 3, 9, 3, 9, false, "\b"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RendererMoves, AfterTheLastColumnOnlyTheAbsoluteMove) {
+// With a wrap pending terminals differ in where a relative move goes from;
+// a carriage return takes every one of them to column 1.
+TEST(RendererMoves, AfterTheLastColumnACarriageReturnFirst) {
   Rendered r;
   r.cursor(2, 70, CursorShape::underline);
   r.present();
   r.write(2, 79, "ab");
-  EXPECT_EQ(r.edit([] {}, 2, 80), "\x1b[9Cab\x1b[2;80H");
+  EXPECT_EQ(r.edit([] {}, 2, 80), "\x1b[9Cab\r\x1b[79C");
   expect_shows_the_model(r);
 }
 
@@ -306,7 +341,7 @@ TEST(RendererReplay, RandomChangesShowTheModelWithFewBytes) {
       }
       const CursorShape shape = pick(0, 2) == 0 ? CursorShape::hidden : CursorShape::underline;
       r.cursor(pick(1, 24), pick(1, columns), shape);
-      const std::string sent = r.present();
+      const std::string sent = r.present() + r.wait();
       ASSERT_NO_FATAL_FAILURE(expect_shows_the_model(r)) << "batch " << batch;
 
       Rendered fresh(rows, columns, line_moves);
@@ -363,6 +398,7 @@ TEST(RendererReplay, RandomChangesOnSmallerTerminals) {
     const int row = pick(0, 3) == 0 ? pick(1, 24) : std::min(24, r.cursor_row() + pick(0, 2));
     r.cursor(row, pick(1, columns), pick(0, 1) == 0 ? CursorShape::hidden : CursorShape::underline);
     r.present();
+    r.wait();
     ASSERT_NO_FATAL_FAILURE(expect_shows_the_model(r)) << "batch " << batch;
   }
 }
@@ -411,6 +447,184 @@ TEST(RendererSmallerTerminal, ShowsTheRowsUpToTheCursor) {
 
   r.resize(rows, columns);
   expect_shows_the_model(r);
+}
+
+struct BlankCase {
+  const char* name;
+  std::vector<int> text_rows;  // rows holding text before the blanking
+  int top, bottom;
+  std::string sent;
+};
+
+void PrintTo(const BlankCase& c, std::ostream* out) { *out << c.name; }
+
+class RendererBlanking : public ::testing::TestWithParam<BlankCase> {};
+
+// Rows blanked to the model's last row go with one erase below, from the
+// first row that is not blank yet; others by an erase from column 1 each;
+// blank rows cost nothing, nor does a clear of a blank screen. The cursor
+// starts at row 3, column 1.
+TEST_P(RendererBlanking, ErasesWhatIsNotBlankYetTheShortestWay) {
+  const BlankCase& c = GetParam();
+  Rendered r;
+  for (const int row : c.text_rows) r.write(row, 1, "text");
+  r.cursor(3, 1, CursorShape::underline);
+  r.present();
+  EXPECT_EQ(r.edit([&] { r.blank(c.top, c.bottom); }, 3, 1), c.sent);
+  expect_shows_the_model(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RendererBlanking,
+    ::testing::Values(
+        BlankCase{"clear", {1, 24}, 1, rows, "\x1b[H\x1b[J\n\n"},
+        BlankCase{"clear_from_the_first_row_with_text", {5, 24}, 1, rows, "\n\n\x1b[J\x1b[2A"},
+        BlankCase{"clear_of_a_blank_screen", {}, 1, rows, ""},
+        BlankCase{"to_the_end", {10, 12, 25}, 9, rows, "\x1b[7B\x1b[J\x1b[7A"},
+        BlankCase{"rows_inside", {4, 5, 7}, 4, 6, "\n\x1b[K\n\x1b[K\x1b[2A"},
+        BlankCase{"blank_rows_inside", {2, 7}, 3, 6, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The game's start clears the screen twice with nothing between: the second
+// clear sends nothing.
+TEST(RendererBlanking, SecondClearInARowSendsNothing) {
+  Rendered r;
+  r.write(4, 10, "earlier");
+  r.present();
+  r.blank(1, rows);
+  EXPECT_EQ(r.present(), "\r\x1b[J");
+  r.blank(1, rows);
+  EXPECT_EQ(r.present(), "");
+  r.write(1, 8, "title");
+  EXPECT_EQ(r.present(), "\x1b[1;8Htitle");
+  expect_shows_the_model(r);
+}
+
+struct VisibilityCase {
+  const char* name;
+  bool long_update;     // most of the screen drawn, far beyond one terminal read
+  CursorShape after;    // the model's cursor after the update
+  bool hidden_first;    // the update begins with a hide
+  std::string at_wait;  // what settling the cursor before a wait sends
+};
+
+void PrintTo(const VisibilityCase& c, std::ostream* out) { *out << c.name; }
+
+class RendererVisibility : public ::testing::TestWithParam<VisibilityCase> {};
+
+// The cursor shown at a wait of the line editor; the program then prints,
+// hiding the model's cursor while it does. A short update goes out in one
+// write and shows no travel, so the hide is sent only if the program then
+// waits with the cursor hidden; a long one is hidden over.
+TEST_P(RendererVisibility, HiddenOnlyOverLongUpdatesAndAtWaits) {
+  const VisibilityCase& c = GetParam();
+  Rendered r;
+  r.cursor(3, 3, CursorShape::underline);
+  r.present();
+  r.cursor(3, 3, CursorShape::hidden);
+  const int last_row = c.long_update ? 20 : 3;
+  for (int row = 3; row <= last_row; ++row) r.write(row, 1, std::string(70, 'x'));
+  r.cursor(last_row + 1, 3, c.after);
+  const std::string sent = r.present();
+  EXPECT_EQ(sent.starts_with("\x1b[?25l"), c.hidden_first) << sent;
+  EXPECT_EQ(r.wait(), c.at_wait);
+  expect_shows_the_model(r);
+  EXPECT_EQ(r.terminal().faults(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Updates, RendererVisibility,
+    ::testing::Values(VisibilityCase{"short_then_shown", false, CursorShape::underline, false, ""},
+                      VisibilityCase{"short_then_hidden", false, CursorShape::hidden, false,
+                                     "\x1b[?25l"},
+                      VisibilityCase{"long_then_shown", true, CursorShape::underline, true, ""},
+                      VisibilityCase{"long_then_hidden", true, CursorShape::hidden, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct GiveBackCase {
+  const char* name;
+  bool scrolled;      // the text window's scroll region was set
+  CursorShape shape;  // the cursor at the end
+  std::string sent;
+};
+
+void PrintTo(const GiveBackCase& c, std::ostream* out) { *out << c.name; }
+
+class RendererGiveBack : public ::testing::TestWithParam<GiveBackCase> {};
+
+// At the end the terminal gets back only what the game changed and it does
+// not have yet: the whole screen scrolling, the cursor shown, its own shape.
+// The bytes for the crash path, sent from wherever the terminal stands, hold
+// every step.
+TEST_P(RendererGiveBack, SendsOnlyWhatTheTerminalLacks) {
+  const GiveBackCase& c = GetParam();
+  Renderer renderer(RendererSetup{columns, rows, true, false});
+  renderer.set_line_moves(true);
+  TerminalModel terminal(rows, columns);
+  renderer.blank_rows(1, rows);
+  if (c.scrolled) renderer.scroll_rows(1, 24);
+  renderer.set_cursor(24, 1);
+  renderer.set_cursor_shape(CursorShape::underline);
+  renderer.present();
+  renderer.set_cursor_shape(c.shape);
+  renderer.present();
+  renderer.settle_cursor();
+  terminal.feed(renderer.take_bytes());
+  EXPECT_EQ(renderer.give_back_bytes(),
+            "\x1b"
+            "7\x1b[r\x1b"
+            "8\x1b[?25h\x1b[0 q");
+  renderer.give_back();
+  const std::string sent = renderer.take_bytes();
+  EXPECT_EQ(sent, c.sent);
+  terminal.feed(sent);
+  EXPECT_TRUE(terminal.cursor_visible());
+  EXPECT_TRUE(terminal.whole_screen_scrolls());
+  EXPECT_EQ(terminal.shapes().back(), "0");
+  EXPECT_EQ(std::pair(terminal.row(), terminal.column()), std::pair(24, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, RendererGiveBack,
+    ::testing::Values(GiveBackCase{"scrolled_shown", true, CursorShape::underline,
+                                   "\x1b"
+                                   "7\x1b[r\x1b"
+                                   "8\x1b[0 q"},
+                      GiveBackCase{"scrolled_hidden", true, CursorShape::hidden,
+                                   "\x1b"
+                                   "7\x1b[r\x1b"
+                                   "8\x1b[?25h\x1b[0 q"},
+                      GiveBackCase{"not_scrolled_shown", false, CursorShape::underline,
+                                   "\x1b[0 q"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A line typed along a terminal narrower than the model: the cursor's column
+// stays in view, the view moving by half the terminal's width at a time, so
+// only two keys of the row redraw the screen; widened, the terminal shows
+// the whole model again.
+TEST(RendererSmallerTerminal, KeepsTheCursorsColumnInView) {
+  Rendered r(rows, 40);
+  r.write(5, 1, "? ");
+  r.cursor(5, 3, CursorShape::underline);
+  r.present();
+  int redraws = 0;
+  for (int column = 3; column < columns; ++column) {
+    r.write_cell(5, column, static_cast<std::uint8_t>('a' + column % 26));
+    r.cursor(5, column + 1, CursorShape::underline);
+    const std::string sent = r.present();
+    if (sent.size() > 1) ++redraws;
+    ASSERT_NO_FATAL_FAILURE(expect_shows_the_model(r)) << "column " << column;
+  }
+  EXPECT_EQ(redraws, 2);
+  EXPECT_EQ(r.renderer().first_column_shown(), 41);
+  r.cursor(5, 10, CursorShape::underline);
+  r.present();
+  expect_shows_the_model(r);
+  r.cursor(5, 80, CursorShape::underline);
+  r.present();
+  r.resize(rows, columns);
+  expect_shows_the_model(r);
+  EXPECT_EQ(r.terminal().row_text(5), r.model_row(5).substr(0, 79));
 }
 
 // The renderer as the terminal makes it at start (an 80 by 25 terminal, CR
@@ -676,12 +890,10 @@ TEST_P(RendererCursorShape, ShownAtTheModelsCursorAndResetWhenGivenBack) {
     r.write_cell(AtStart::marker_row, 1, '!');
   });
   // A shown cursor went back to the model's cursor after the last present.
-  const std::string left_at_cursor = c.shape == CursorShape::hidden ? "" : "\x1b[5;7H";
-  expect_same_or_cheaper(given_back, left_at_cursor +
-                                         "\x1b[6;2H\x1b"
-                                         "7\x1b[r\x1b"
-                                         "8\x1b[?25h" +
-                                         c.reset + "\x1b[25;1H!");
+  // No scroll region was set, and a shown cursor needs no show.
+  const bool hidden = c.shape == CursorShape::hidden;
+  expect_same_or_cheaper(given_back, std::string(hidden ? "" : "\x1b[5;7H") + "\x1b[6;2H" +
+                                         (hidden ? "\x1b[?25h" : "") + c.reset + "\x1b[25;1H!");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -692,7 +904,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{true, CursorShape::underline, "\x1b[5;7H\x1b[?25h\x1b[?2c", "\x1b[?0c"},
         ShapeCase{true, CursorShape::half_block, "\x1b[5;7H\x1b[?25h\x1b[?4c", "\x1b[?0c"},
         // A cursor the game never showed keeps whatever shape the user chose.
-        ShapeCase{false, CursorShape::hidden, "\x1b[?25l", ""}),
+        ShapeCase{false, CursorShape::hidden, "", ""}),
     [](const auto& info) {
       return std::string(info.param.linux_console ? "linux" : "xterm") + "_" +
              std::to_string(static_cast<int>(info.param.shape));
@@ -707,8 +919,9 @@ struct CursorStep {
 };
 
 // What reaches the terminal is the net change between two presents: a hide
-// and a show in between cancel out, a hide comes before the output it hides,
-// and a shape is sent only when it is not the one last sent. The model's
+// and a show in between cancel out, a hide waits for a wait (a short update
+// shows no travel), and a shape is sent only when it is not the one last
+// sent. The model's
 // cursor stands just after the marker, so the marker needs no move back.
 TEST(RendererCursorChange, OnlyTheNetChangeIsSentAtPresent) {
   AtStart start;
@@ -716,11 +929,11 @@ TEST(RendererCursorChange, OnlyTheNetChangeIsSentAtPresent) {
   const CursorStep steps[] = {
       {"first_show", "UP", "\x1b[25;41H\x1b[?25h\x1b[3 q"},
       {"hide_and_show_cancel_out", "HxUP", "\x1b[3;3Hx\x1b[25;41H"},
-      {"hide_before_the_output", "HyP", "\x1b[?25l\x1b[3;3Hy"},
+      {"short_update_keeps_it_shown", "HyP", "\x1b[3;3Hy"},
       {"hidden_again_sends_nothing", "HPHP", ""},
-      {"shown_again_in_the_shape_last_sent", "UP", "\x1b[?25h"},
+      {"shown_again_where_it_is_to_stand", "UP", "\x1b[25;41H"},
       {"shape_change_while_shown", "BPUP", "\x1b[1 q\x1b[3 q"},
-      {"shape_changed_while_hidden", "HPBP", "\x1b[?25l\x1b[?25h\x1b[1 q"},
+      {"shape_changed_while_kept_shown", "HPBP", "\x1b[1 q"},
       {"shown_twice", "BPBP", ""},
   };
   const auto run = [](Renderer& r, std::string_view script) {
@@ -758,7 +971,7 @@ TEST(RendererCursorChange, OnlyTheNetChangeIsSentAtPresent) {
     r.present();
   });
   EXPECT_TRUE(repaint.starts_with("\x1b[?25l\x1b[r\x1b[H\x1b[2J")) << repaint;
-  EXPECT_NE(repaint.find("\r\n\x1b[2K  y"), std::string::npos) << repaint;
+  EXPECT_NE(repaint.find("\x1b[2J\n\n  y"), std::string::npos) << repaint;
   EXPECT_TRUE(repaint.ends_with("\x1b[?25h")) << repaint;
   EXPECT_EQ(repaint.find(" q"), std::string::npos) << repaint;
   EXPECT_EQ(start.sent_by([](Renderer&) {}), "");

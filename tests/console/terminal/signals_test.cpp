@@ -127,9 +127,10 @@ TEST_P(EndingByAnySignal, GivesTheTerminalBackThenDiesByTheSignal) {
   EXPECT_EXIT(wait_for_a_key_until(number, pty.slave()), ::testing::KilledBySignal(number), "");
   EXPECT_EQ(found, modes_of(pty.slave())) << "the terminal's modes were not given back";
   const std::string sent = pty.sent();
+  // Hidden or not when the signal came, the cursor is left shown.
   const auto hidden = sent.rfind("\x1b[?25l");
-  ASSERT_NE(hidden, std::string::npos) << "the cursor was never hidden";
-  EXPECT_NE(sent.find("\x1b[?25h", hidden), std::string::npos) << "the cursor was not shown again";
+  EXPECT_NE(sent.find("\x1b[?25h", hidden == std::string::npos ? 0 : hidden), std::string::npos)
+      << "the cursor was not shown again";
 }
 
 std::vector<int> signals_beyond_the_usual() {
