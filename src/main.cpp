@@ -73,7 +73,7 @@ std::optional<std::string> find_fresh_record(const char* started_as) {
   return found;
 }
 
-// Not even a link by the record's name: one that leads nowhere is the
+// Nothing at all by the record's name: a link that leads nowhere is the
 // player's own, and the hint's cp would write through it.
 bool record_is_missing() {
   std::error_code error;
