@@ -6,13 +6,9 @@
 # standard error naming the fresh record beside the program by a command
 # that works as printed, wherever the program and its template stand.
 set -uo pipefail
-work=$(mktemp -d "${TMPDIR:-/tmp}/ninthwise-command-line.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$NINTHWISE_SOURCE/tests/support/common.bash"
+nw_scratch
+work=$NW_DIR
 fresh=$NINTHWISE_SOURCE/data/data.nxr
 refusal_end="; see 'ninthwise --help'"
 not_found="File not found in module NIVO     at address "
@@ -45,15 +41,15 @@ while IFS='|' read -r name arguments expected_status expected_out expected_err; 
   read -ra argv <<<"$arguments"
   before=$(snapshot "$played")
   run "$NINTHWISE" "$played" "${argv[@]}"
-  [ "$status" -eq "$expected_status" ] || fail "$name: status $status, expected $expected_status"
-  [ "$stdin_offset" = 0 ] || fail "$name: standard input read up to $stdin_offset"
-  [ "$(snapshot "$played")" = "$before" ] || fail "$name: the directory or its record changed"
+  [ "$status" -eq "$expected_status" ] || nw_fail "$name: status $status, expected $expected_status"
+  [ "$stdin_offset" = 0 ] || nw_fail "$name: standard input read up to $stdin_offset"
+  [ "$(snapshot "$played")" = "$before" ] || nw_fail "$name: the directory or its record changed"
   case $expected_out in
   usage) [ "$(head -n 1 "$work/out")" = "Usage: ninthwise [--help | --version]" ] ||
-    fail "$name: output $(head -n 3 "$work/out")" ;;
-  *) [ "$(cat "$work/out")" = "$expected_out" ] || fail "$name: output '$(cat "$work/out")'" ;;
+    nw_fail "$name: output $(head -n 3 "$work/out")" ;;
+  *) [ "$(cat "$work/out")" = "$expected_out" ] || nw_fail "$name: output '$(cat "$work/out")'" ;;
   esac
-  [ "$(cat "$work/err")" = "$expected_err" ] || fail "$name: error '$(cat "$work/err")'"
+  [ "$(cat "$work/err")" = "$expected_err" ] || nw_fail "$name: error '$(cat "$work/err")'"
 done <<EOF
 help|--help|0|usage|
 version|--version|0|ninthwise 1.2|
@@ -65,7 +61,7 @@ EOF
 # A usage that does not reach its reader is a failure.
 status=0
 (cd "$played" && "$NINTHWISE" --help >/dev/full 2>/dev/null) || status=$?
-[ "$status" -eq 1 ] || fail "help into a full device: status $status, expected 1"
+[ "$status" -eq 1 ] || nw_fail "help into a full device: status $status, expected 1"
 
 # first_start NAME PROGRAM: the program in an empty directory; sets hint to
 # its standard error and checks that the game's own report came first.
@@ -74,10 +70,10 @@ first_start() {
   rm -rf "$work/empty" && mkdir "$work/empty"
   : >"$work/keys"
   run "$program" "$work/empty"
-  [ "$status" -eq 0 ] || fail "$name: status $status"
-  grep -qa "^$not_found" "$work/out" || fail "$name: no report: $(od -c "$work/out" | head -n 3)"
+  [ "$status" -eq 0 ] || nw_fail "$name: status $status"
+  grep -qa "^$not_found" "$work/out" || nw_fail "$name: no report: $(od -c "$work/out" | head -n 3)"
   hint=$(cat "$work/err")
-  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$name: standard error holds $(cat "$work/err")"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || nw_fail "$name: standard error holds $(cat "$work/err")"
 }
 
 # copy_and_play NAME: the hint's command typed in the empty directory gives
@@ -86,20 +82,20 @@ first_start() {
 copy_and_play() {
   local name=$1 program=$2 command=${hint#*; to play here: }
   [[ $hint == "ninthwise: no record file data.nxr here; to play here: cp "*" ." ]] ||
-    { fail "$name: hint '$hint'"; return; }
-  (cd "$work/empty" && eval "$command") || fail "$name: the hint's command failed: $command"
-  cmp -s "$work/empty/data.nxr" "$fresh" || { fail "$name: the command gave no fresh record"; return; }
+    { nw_fail "$name: hint '$hint'"; return; }
+  (cd "$work/empty" && eval "$command") || nw_fail "$name: the hint's command failed: $command"
+  cmp -s "$work/empty/data.nxr" "$fresh" || { nw_fail "$name: the command gave no fresh record"; return; }
   printf 'k' >"$work/keys"
   run "$program" "$work/empty"
-  grep -qaF "Highscore: 0  by Noname" "$work/out" || fail "$name: no game after the copy"
-  [ ! -s "$work/err" ] || fail "$name: standard error after the copy: $(cat "$work/err")"
+  grep -qaF "Highscore: 0  by Noname" "$work/out" || nw_fail "$name: no game after the copy"
+  [ ! -s "$work/err" ] || nw_fail "$name: standard error after the copy: $(cat "$work/err")"
 }
 
 first_start "build tree" "$NINTHWISE"
 copy_and_play "build tree" "$NINTHWISE"
 template=${hint#*to play here: cp }
 template=${template% .}
-[ -f "$template" ] || fail "the build tree's template $template is not there"
+[ -f "$template" ] || nw_fail "the build tree's template $template is not there"
 template_from_program=$(realpath -m --relative-to="$(dirname "$NINTHWISE")" "$template")
 
 # The program and its template moved together under a directory whose name
@@ -111,7 +107,7 @@ cp "$fresh" "$moved/games/$template_from_program"
 first_start "moved with its template" "$moved/games/ninthwise"
 case $hint in
 *"'$work/Ann'\\''s games/\$HOME/"*) ;;
-*) fail "moved with its template: the path is not quoted for the shell: $hint" ;;
+*) nw_fail "moved with its template: the path is not quoted for the shell: $hint" ;;
 esac
 copy_and_play "moved with its template" "$moved/games/ninthwise"
 
@@ -120,7 +116,7 @@ mkdir "$work/alone"
 cp "$NINTHWISE" "$work/alone/ninthwise"
 first_start "no template" "$work/alone/ninthwise"
 [ "$hint" = "ninthwise: no record file data.nxr here; to play here, copy the fresh one that came \
-with the game (man 6 ninthwise)" ] || fail "no template: hint '$hint'"
+with the game (man 6 ninthwise)" ] || nw_fail "no template: hint '$hint'"
 
 # A link by the record's name that leads nowhere is the player's own: no
 # command to copy through it.
@@ -128,7 +124,6 @@ rm -rf "$work/empty" && mkdir "$work/empty"
 ln -s nowhere "$work/empty/data.nxr"
 : >"$work/keys"
 run "$NINTHWISE" "$work/empty"
-grep -q 'no record file' "$work/err" && fail "a dangling link: hint '$(cat "$work/err")'"
+grep -q 'no record file' "$work/err" && nw_fail "a dangling link: hint '$(cat "$work/err")'"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "all passed"
+nw_finish

@@ -10,37 +10,24 @@
 # the template, and removing it leaves no file. The machine's own package
 # database and file system are not touched.
 set -euo pipefail
-# CTest counts this status as skipped (tests/CMakeLists.txt).
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
-[ "$(id -u)" -eq 0 ] || skip "dpkg installs a package only as root, even into a private root"
+source "$NINTHWISE_SOURCE/tests/support/common.bash"
+[ "$(id -u)" -eq 0 ] || nw_skip "dpkg installs a package only as root, even into a private root"
 for tool in cpack dpkg dpkg-buildflags dpkg-deb dpkg-query lintian groff mandoc gzip strings; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
+  command -v "$tool" >/dev/null || nw_skip "$tool is not installed"
 done
-faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
-[ -n "$faketime_library" ] || skip "libfaketime is not installed"
+nw_frozen_clock
 source_dir=$NINTHWISE_SOURCE
 package=ninthwise
 # A write to a program that has died must fail the test, not kill it silently.
 trap '' PIPE
 
-work=$(mktemp -d)
-game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# The scratch folder goes on exit with whatever still runs in it, the game
+# too.
+nw_scratch
+work=$NW_DIR
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 die() {
-  echo "FAIL: $*"
+  nw_fail "$*"
   exit 1
 }
 # Runs a step quietly, showing its output only when it fails.
@@ -71,9 +58,9 @@ mkdir -p "$copy"
 quietly cmake -S "$copy" -B "$work/elsewhere/build" -G Ninja -DNINTHWISE_TESTS=OFF -DNINTHWISE_WERROR=ON
 quietly cmake --build "$work/elsewhere/build" --target ninthwise
 cmp -s "$build/src/ninthwise" "$work/elsewhere/build/src/ninthwise" ||
-  fail "two builds of the same sources in two folders give two programs"
+  nw_fail "two builds of the same sources in two folders give two programs"
 for folder in "$source_dir" "$work"; do
-  ! strings -a "$build/src/ninthwise" | grep -qF "$folder" || fail "the program names $folder"
+  ! strings -a "$build/src/ninthwise" | grep -qF "$folder" || nw_fail "the program names $folder"
 done
 
 # Exactly these files, with their modes, under each prefix the manual page
@@ -85,23 +72,23 @@ check_installed_tree() {
     "$prefix/share/ninthwise/data.nxr" "$prefix/share/doc/ninthwise/copyright" | sort)
   actual=$(cd "$stage" && find . -type f -printf '/%P\n' | sort)
   [ "$actual" = "$expected" ] ||
-    fail "installed under $prefix: ${actual//$'\n'/ }, expected: ${expected//$'\n'/ }"
+    nw_fail "installed under $prefix: ${actual//$'\n'/ }, expected: ${expected//$'\n'/ }"
   local file mode
   for entry in "games/ninthwise 755" "share/man/man6/ninthwise.6.gz 644" \
     "share/ninthwise/data.nxr 644" "share/doc/ninthwise/copyright 644"; do
     read -r file mode <<<"$entry"
     [ -e "$stage$prefix/$file" ] || continue
     [ "$(stat -c %a "$stage$prefix/$file")" = "$mode" ] ||
-      fail "$prefix/$file has mode $(stat -c %a "$stage$prefix/$file"), expected $mode"
+      nw_fail "$prefix/$file has mode $(stat -c %a "$stage$prefix/$file"), expected $mode"
   done
   cmp -s "$stage$prefix/share/ninthwise/data.nxr" "$source_dir/data/data.nxr" ||
-    fail "the installed template under $prefix is not the fresh record"
+    nw_fail "the installed template under $prefix is not the fresh record"
   cmp -s <(gzip -dc "$stage$prefix/share/man/man6/ninthwise.6.gz") "$source_dir/man/ninthwise.6" ||
-    fail "the installed manual page under $prefix is not man/ninthwise.6"
+    nw_fail "the installed manual page under $prefix is not man/ninthwise.6"
   cmp -s "$stage$prefix/share/doc/ninthwise/copyright" "$source_dir/LICENSE" ||
-    fail "the installed copyright file under $prefix is not the LICENSE"
+    nw_fail "the installed copyright file under $prefix is not the LICENSE"
   grep -qF "$prefix/share/ninthwise/data.nxr" "$source_dir/man/ninthwise.6" ||
-    fail "the manual page does not name the template at $prefix/share/ninthwise/data.nxr"
+    nw_fail "the manual page does not name the template at $prefix/share/ninthwise/data.nxr"
 }
 # A first start of an installed program in a directory without a record:
 # the game's own report, then one line naming the template installed beside
@@ -111,14 +98,14 @@ check_first_start() {
   rm -rf "$work/first" && mkdir "$work/first"
   (cd "$work/first" && exec "$program" </dev/null >"$work/first.out" 2>"$work/first.err") ||
     status=$?
-  [ "$status" -eq 0 ] || fail "first start $place: status $status"
+  [ "$status" -eq 0 ] || nw_fail "first start $place: status $status"
   grep -qa '^File not found in module NIVO' "$work/first.out" ||
-    fail "first start $place: no report: $(cat -v "$work/first.out")"
+    nw_fail "first start $place: no report: $(cat -v "$work/first.out")"
   hint=$(cat "$work/first.err")
   local words=()
   [[ $hint == "ninthwise: no record file data.nxr here; to play here: cp "* ]] &&
     eval "words=(${hint#*; to play here: })"
-  [ "${words[*]:-}" = "cp $template ." ] || fail "first start $place: '$hint', expected $template"
+  [ "${words[*]:-}" = "cp $template ." ] || nw_fail "first start $place: '$hint', expected $template"
 }
 DESTDIR=$work/stage-default quietly cmake --install "$build"
 check_installed_tree "$work/stage-default" /usr/local
@@ -137,11 +124,11 @@ check_first_start "$work/opt/nw/games/ninthwise" "$work/opt/nw/share/ninthwise/d
 # warning from either.
 page=$work/ninthwise.6
 gzip -dc "$work/stage-usr/usr/share/man/man6/ninthwise.6.gz" >"$page"
-groff -ww -man -Tutf8 "$page" >"$work/page.txt" 2>"$work/groff.log" || fail "groff failed"
-[ -s "$work/groff.log" ] && fail "groff warns: $(cat "$work/groff.log")"
-[ -s "$work/page.txt" ] || fail "groff rendered nothing"
-mandoc -T lint "$page" >"$work/mandoc.log" 2>&1 || fail "mandoc -T lint: $(cat "$work/mandoc.log")"
-[ -s "$work/mandoc.log" ] && fail "mandoc -T lint warns: $(cat "$work/mandoc.log")"
+groff -ww -man -Tutf8 "$page" >"$work/page.txt" 2>"$work/groff.log" || nw_fail "groff failed"
+[ -s "$work/groff.log" ] && nw_fail "groff warns: $(cat "$work/groff.log")"
+[ -s "$work/page.txt" ] || nw_fail "groff rendered nothing"
+mandoc -T lint "$page" >"$work/mandoc.log" 2>&1 || nw_fail "mandoc -T lint: $(cat "$work/mandoc.log")"
+[ -s "$work/mandoc.log" ] && nw_fail "mandoc -T lint warns: $(cat "$work/mandoc.log")"
 
 # The package.
 (cd "$build" && quietly cpack -G DEB -B "$work/package")
@@ -149,27 +136,27 @@ debs=("$work"/package/*.deb)
 { [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ]; } || die "cpack made ${#debs[@]} packages: ${debs[*]}"
 deb=${debs[0]}
 field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = "$package" ] || fail "package name $(field Package)"
-[ "$(field Section)" = games ] || fail "section $(field Section)"
-[[ $(field Version) =~ ^[0-9] ]] || fail "version '$(field Version)'"
+[ "$(field Package)" = "$package" ] || nw_fail "package name $(field Package)"
+[ "$(field Section)" = games ] || nw_fail "section $(field Section)"
+[[ $(field Version) =~ ^[0-9] ]] || nw_fail "version '$(field Version)'"
 maintainer_form='^.+ <[^@]+@[^>]+>$'
-[[ $(field Maintainer) =~ $maintainer_form ]] || fail "maintainer '$(field Maintainer)'"
-[ -n "$(field Description)" ] || fail "no description"
+[[ $(field Maintainer) =~ $maintainer_form ]] || nw_fail "maintainer '$(field Maintainer)'"
+[ -n "$(field Description)" ] || nw_fail "no description"
 for library in libc6 libstdc++6; do
-  [[ ", $(field Depends)" == *", $library "* ]] || fail "Depends lacks $library: $(field Depends)"
+  [[ ", $(field Depends)" == *", $library "* ]] || nw_fail "Depends lacks $library: $(field Depends)"
 done
 
 # Debian's own checks of the package: not one error or warning. The note
 # that lintian would rather not run as root goes to standard error.
 lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>/dev/null ||
-  fail "lintian: $(cat "$work/lintian.log")"
-grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
+  nw_fail "lintian: $(cat "$work/lintian.log")"
+grep -E '^[EW]: ' "$work/lintian.log" && nw_fail "lintian reports errors or warnings"
 expected=$(printf '%s\n' /usr/games/ninthwise /usr/share/doc/ninthwise/changelog.Debian.gz \
   /usr/share/doc/ninthwise/copyright /usr/share/lintian/overrides/ninthwise \
   /usr/share/man/man6/ninthwise.6.gz /usr/share/ninthwise/data.nxr | sort)
 actual=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | awk '$1 !~ /^d/ { print $6 }' |
   sed 's|^\./|/|' | sort)
-[ "$actual" = "$expected" ] || fail "package files: ${actual//$'\n'/ }, expected: ${expected//$'\n'/ }"
+[ "$actual" = "$expected" ] || nw_fail "package files: ${actual//$'\n'/ }, expected: ${expected//$'\n'/ }"
 
 # The private root: an empty tree whose package database knows only the
 # packages this one depends on, as this machine has them, so that dpkg checks
@@ -199,19 +186,19 @@ declare -A is_listed
 for path in "${listed[@]}"; do is_listed[$path]=1; done
 for path in /usr/games/ninthwise /usr/share/man/man6/ninthwise.6.gz /usr/share/ninthwise/data.nxr \
   /usr/share/doc/ninthwise/copyright /usr/share/doc/ninthwise/changelog.Debian.gz; do
-  [ -n "${is_listed[$path]:-}" ] || fail "dpkg -L does not list $path"
-  [ -f "$root$path" ] || fail "$path is not installed"
+  [ -n "${is_listed[$path]:-}" ] || nw_fail "dpkg -L does not list $path"
+  [ -f "$root$path" ] || nw_fail "$path is not installed"
 done
-[ "$(stat -c %a "$root/usr/games/ninthwise")" = 755 ] || fail "the program is not executable by all"
+[ "$(stat -c %a "$root/usr/games/ninthwise")" = 755 ] || nw_fail "the program is not executable by all"
 check_first_start "$root/usr/games/ninthwise" "$root/usr/share/ninthwise/data.nxr" "of the package"
-version=$("$root/usr/games/ninthwise" --version </dev/null) || fail "--version failed"
-[ "$version" = "ninthwise 1.2" ] || fail "--version says '$version'"
-"$root/usr/games/ninthwise" --help </dev/null >"$work/usage" || fail "--help failed"
+version=$("$root/usr/games/ninthwise" --version </dev/null) || nw_fail "--version failed"
+[ "$version" = "ninthwise 1.2" ] || nw_fail "--version says '$version'"
+"$root/usr/games/ninthwise" --help </dev/null >"$work/usage" || nw_fail "--help failed"
 grep -qxF "    cp $root/usr/share/ninthwise/data.nxr ." "$work/usage" ||
-  fail "--help does not name the package's template: $(cat "$work/usage")"
+  nw_fail "--help does not name the package's template: $(cat "$work/usage")"
 if command -v man >/dev/null; then
   page_path=$(man -M "$root/usr/share/man" -w 6 ninthwise 2>&1 || true)
-  [ "$page_path" = "$root/usr/share/man/man6/ninthwise.6.gz" ] || fail "man does not find the page: '$page_path'"
+  [ "$page_path" = "$root/usr/share/man/man6/ninthwise.6.gz" ] || nw_fail "man does not find the page: '$page_path'"
 fi
 
 # One game of the installed program, its standard streams on pipes, in a
@@ -223,8 +210,7 @@ play=$work/play
 mkdir "$play"
 cp "$root/usr/share/ninthwise/data.nxr" "$play/"
 mkfifo "$play/keys" "$play/screen"
-(cd "$play" && LD_PRELOAD=$faketime_library FAKETIME='2026-12-23 12:34:56.505' TZ=UTC \
-  DONT_FAKE_MONOTONIC=1 exec "$root/usr/games/ninthwise" <keys >screen) &
+(cd "$play" && exec env "${NW_FROZEN_ENV[@]}" "$root/usr/games/ninthwise" <keys >screen) &
 game_pid=$!
 exec 3>"$play/keys" 4<"$play/screen"
 # A program that has died shows in the transcript and the checks below.
@@ -255,16 +241,15 @@ done
 exec 3>&- 4<&-
 status=0
 wait "$game_pid" || status=$?
-game_pid=
-[ "$status" -eq 0 ] || fail "the installed program ended with status $status"
+[ "$status" -eq 0 ] || nw_fail "the installed program ended with status $status"
 grep -qxF '               Highscore: 0  by Noname' "$play/transcript" ||
-  fail "the title does not show the template's record"
-[ "$turn" -eq 2 ] || fail "$turn problems answered, expected 2"
+  nw_fail "the title does not show the template's record"
+[ "$turn" -eq 2 ] || nw_fail "$turn problems answered, expected 2"
 [ "$(tail -n 2 "$play/transcript")" = $'Retry?(Y to retry, other keys to exit.)\n? n' ] ||
-  fail "the game did not end at the retry question"
+  nw_fail "the game did not end at the retry question"
 [ "$(od -An -c "$play/data.nxr")" = "$(printf 'Bob\r\n 1 \r\n' | od -An -c)" ] ||
-  fail "record after the game: $(od -An -c "$play/data.nxr")"
-if [ "$failures" -ne 0 ]; then
+  nw_fail "record after the game: $(od -An -c "$play/data.nxr")"
+if [ "$NW_FAILURES" -ne 0 ]; then
   echo "transcript:"
   cat "$play/transcript"
 fi
@@ -273,7 +258,7 @@ fi
 # the private root holds nothing but its package database then.
 left_behind() {
   for path in "${listed[@]}"; do
-    [ ! -e "$root$path" ] || fail "left behind after dpkg $1: $path"
+    [ ! -e "$root$path" ] || nw_fail "left behind after dpkg $1: $path"
   done
 }
 quietly in_root -r "$package"
@@ -281,12 +266,11 @@ left_behind -r
 quietly in_root -P "$package"
 left_behind -P
 [ -z "$(package_status)" ] || [[ $(package_status) == *not-installed ]] ||
-  fail "after dpkg -P the status is '$(package_status)'"
+  nw_fail "after dpkg -P the status is '$(package_status)'"
 others=$(cd "$root" && find . -mindepth 1 -not -path './var' -not -path './var/lib' \
   -not -path './var/lib/dpkg' -not -path './var/lib/dpkg/*')
-[ -z "$others" ] || fail "left in the private root: ${others//$'\n'/ }"
+[ -z "$others" ] || nw_fail "left in the private root: ${others//$'\n'/ }"
 [ "$(machine_note)" = "$machine_before" ] ||
-  fail "the machine's package database changed: $machine_before -> $(machine_note)"
+  nw_fail "the machine's package database changed: $machine_before -> $(machine_note)"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "installed, played and removed cleanly"
+nw_finish
