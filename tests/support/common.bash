@@ -132,8 +132,10 @@ nw_scratch() {
   # CTest), whose members are then the test's own processes.
   nw_identity $$
   # The owner, and the program under test, by which the check after the
-  # whole suite knows the folders of its build.
-  printf '%s\n' "$NW_IDENTITY" "${NINTHWISE:-}" > "$NW_DIR/.owner"
+  # whole suite knows the folders of its build. Put in place whole: another
+  # test's sweep must never read it half written and take the owner as gone.
+  printf '%s\n' "$NW_IDENTITY" "${NINTHWISE:-}" > "$NW_DIR/.owner.new"
+  mv "$NW_DIR/.owner.new" "$NW_DIR/.owner"
   trap nw_exit EXIT
   # Its own session, its parent gone at once: neither a kill of the test's
   # process tree nor a signal to its group reaches it. Nothing of the test's
