@@ -19,8 +19,9 @@ cat > "$helpers_test" << 'END'
 source "$NINTHWISE_SOURCE/tests/support/common.bash"
 nw_scratch
 mkfifo "$NW_DIR/never"
-sleep 300 &
-cat "$NW_DIR/never" &
+# Away from the test's output, which CTest would otherwise wait for.
+sleep 300 > /dev/null 2>&1 &
+cat "$NW_DIR/never" > /dev/null 2>&1 &
 : > "$NW_DIR/started"
 [[ "${1:-}" == wait ]] && nw_poll 300 false
 exit 0
@@ -42,15 +43,15 @@ victim_processes() { nw_processes_with "TMPDIR=$victim_tmp"; }
 victim_folders() { ls -A "$victim_tmp"; }
 nothing_left() { [[ -z "$(victim_processes)" && -z "$(victim_folders)" ]]; }
 
-# start_victim FILE: starts the victim and waits until FILE (under its
-# scratch folder) exists; sets victim_ctest, victim_shell (the test's shell,
+# start_victim FILE: starts the victim and waits until FILE (a pattern,
+# under its scratch folder) exists; sets victim_ctest, victim_shell (the test's shell,
 # the child of ctest) and victim_dir.
 start_victim() {
   ctest --test-dir "$victim_build" > "$NW_DIR/victim.log" 2>&1 &
   victim_ctest=$!
   victim_started() {
     victim_dir=$(ls -d "$victim_tmp"/ninthwise-test.* 2> /dev/null | head -n 1)
-    [[ -n "$victim_dir" && -e "$victim_dir/$1" ]]
+    [[ -n "$victim_dir" ]] && compgen -G "$victim_dir/$1" > /dev/null
   }
   nw_poll 20 victim_started "$1" || {
     nw_fail "the victim did not start"
@@ -78,7 +79,7 @@ expect_nothing_left() {
 write_victim "$NINTHWISE_SOURCE/tests/console/editor/line_editor.test.sh"
 
 nw_case "the test and its ctest killed while the game runs in its pane"
-if start_victim .run/pid; then
+if start_victim ".run-*/pid"; then
   kill -KILL "$victim_shell" "$victim_ctest"
   wait "$victim_ctest" 2> /dev/null
   expect_nothing_left "after the kill"
@@ -87,7 +88,7 @@ fi
 # A guard killed too (a kill of everything, the machine's power): the next
 # test to start ends the servers in the folder and removes it.
 nw_case "the test, its ctest and its folder's guard killed: the next test's start removes the rest"
-if start_victim .run/pid; then
+if start_victim ".run-*/pid"; then
   guard=
   for pid in $(victim_processes); do
     grep -q guard.bash "/proc/$pid/cmdline" 2> /dev/null && guard=$pid
@@ -114,9 +115,11 @@ fi
 
 nw_case "a test that ends with its helpers still running"
 write_victim "$helpers_test"
-if start_victim started; then
-  wait "$victim_ctest" 2> /dev/null
+if ctest --test-dir "$victim_build" > "$NW_DIR/victim.log" 2>&1; then
   expect_nothing_left "after its end"
+else
+  nw_fail "the victim failed"
+  cat "$NW_DIR/victim.log" >&2
 fi
 
 nw_finish

@@ -72,7 +72,7 @@ nw_setup() {
   command -v tmux > /dev/null || nw_skip "tmux is not installed"
   nw_frozen_clock
   nw_scratch
-  NW_RUN="$NW_DIR/.run"
+  NW_RUN="$NW_DIR/.run-0"
   NW_SOCKET="$NW_DIR/tmux/pane-0"
   mkdir -p "$NW_RUN"
   nw_record 'Noname\r\n 0 \r\n'
@@ -149,7 +149,10 @@ nw_start() {
   nw_tmux kill-server 2> /dev/null
   rm -f "$NW_SOCKET"
   NW_SOCKET="$NW_DIR/tmux/pane-$((++NW_PANES))"
+  # A run folder for every pane too: the shell of a pane that is going
+  # away must not write its program's status into the next pane's.
   rm -rf "$NW_RUN"
+  NW_RUN="$NW_DIR/.run-$NW_PANES"
   mkdir -p "$NW_RUN"
   mkfifo "$NW_RUN/pause"
   nw_write_wrapper "$command"
