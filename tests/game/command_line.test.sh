@@ -36,7 +36,7 @@ mkdir "$played"
 cp "$fresh" "$played/data.nxr"
 printf 'kAnn\rk' >"$work/keys"
 
-# The answers that are no game.
+nw_case "the answers that are no game"
 while IFS='|' read -r name arguments expected_status expected_out expected_err; do
   read -ra argv <<<"$arguments"
   before=$(snapshot "$played")
@@ -58,7 +58,7 @@ an unknown option|--bogus|2||ninthwise: unknown argument '--bogus'$refusal_end
 an operand after help|--help extra|2||ninthwise: unknown argument 'extra'$refusal_end
 EOF
 
-# A usage that does not reach its reader is a failure.
+nw_case "a usage that does not reach its reader is a failure"
 status=0
 (cd "$played" && "$NINTHWISE" --help >/dev/full 2>/dev/null) || status=$?
 [ "$status" -eq 1 ] || nw_fail "help into a full device: status $status, expected 1"
@@ -76,6 +76,14 @@ first_start() {
   [ "$(wc -l <"$work/err")" -eq 1 ] || nw_fail "$name: standard error holds $(cat "$work/err")"
 }
 
+# The path that a hint's command copies, read as the shell reads it.
+hint_template() {
+  local words=()
+  [[ $1 == "ninthwise: no record file data.nxr here; to play here: cp "* ]] || return 0
+  eval "words=(${1#*; to play here: })"
+  [ "${#words[@]}" -eq 3 ] && [ "${words[2]}" = . ] && echo "${words[1]}"
+}
+
 # copy_and_play NAME: the hint's command typed in the empty directory gives
 # it the fresh record, which the next start plays with; that start says
 # nothing on standard error.
@@ -91,15 +99,15 @@ copy_and_play() {
   [ ! -s "$work/err" ] || nw_fail "$name: standard error after the copy: $(cat "$work/err")"
 }
 
+nw_case "a first start in the build tree"
 first_start "build tree" "$NINTHWISE"
 copy_and_play "build tree" "$NINTHWISE"
-template=${hint#*to play here: cp }
-template=${template% .}
+template=$(hint_template "$hint")
 [ -f "$template" ] || nw_fail "the build tree's template $template is not there"
 template_from_program=$(realpath -m --relative-to="$(dirname "$NINTHWISE")" "$template")
 
-# The program and its template moved together under a directory whose name
-# a shell would split and unquote: the command still works as printed.
+nw_case "moved with its template under a name a shell would split"
+# The command still works as printed.
 moved="$work/Ann's games/\$HOME"
 mkdir -p "$moved/games" "$(dirname "$moved/games/$template_from_program")"
 cp "$NINTHWISE" "$moved/games/ninthwise"
@@ -111,19 +119,39 @@ case $hint in
 esac
 copy_and_play "moved with its template" "$moved/games/ninthwise"
 
-# Without a template beside it, the program names none.
+nw_case "without a template beside it, the program names none"
 mkdir "$work/alone"
 cp "$NINTHWISE" "$work/alone/ninthwise"
 first_start "no template" "$work/alone/ninthwise"
 [ "$hint" = "ninthwise: no record file data.nxr here; to play here, copy the fresh one that came \
 with the game (man 6 ninthwise)" ] || nw_fail "no template: hint '$hint'"
 
-# A link by the record's name that leads nowhere is the player's own: no
-# command to copy through it.
+nw_case "a link by the record's name that leads nowhere"
+# It is the player's own: no command to copy through it.
 rm -rf "$work/empty" && mkdir "$work/empty"
 ln -s nowhere "$work/empty/data.nxr"
 : >"$work/keys"
 run "$NINTHWISE" "$work/empty"
 grep -q 'no record file' "$work/err" && nw_fail "a dangling link: hint '$(cat "$work/err")'"
+
+nw_case "the program's place without /proc"
+# The name the program was started by names it when it holds a slash,
+# relative or not; a bare name, as PATH finds a program, names no folder and
+# so no template.
+if nw_private_mounts_work; then
+  while IFS='|' read -r name started_as expected; do
+    rm -rf "$work/empty" && mkdir "$work/empty"
+    (cd "$work/empty" && unshare -m -- bash -c 'mount -t tmpfs none /proc && exec -a "$1" "$2"' \
+      hide "$started_as" "$NINTHWISE" </dev/null >/dev/null 2>"$work/err")
+    [ "$(hint_template "$(cat "$work/err")")" = "$expected" ] ||
+      nw_fail "without /proc, started as $name: '$(cat "$work/err")'"
+  done <<EOF
+an absolute path|$NINTHWISE|$template
+a relative path|$(realpath -m --relative-to="$work/empty" "$NINTHWISE")|$template
+a bare name|ninthwise|
+EOF
+else
+  echo "not tried without /proc: no private mount namespace here"
+fi
 
 nw_finish
