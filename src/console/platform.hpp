@@ -73,7 +73,13 @@ class Platform : public Clock {
 
   // Output is gathered until present(), which hands it to the operating
   // system in one write. Every console operation presents before it returns.
+  // A standard output that is not the console may be gathered further, as a
+  // file stream is: it is handed over at the latest when the program is
+  // about to wait for input, at direct console output, and at
+  // flush_output(), which the end calls last (and which fails as present()
+  // does, so the end's last bytes are reported like any others).
   virtual void present() = 0;
+  virtual void flush_output() { present(); }
 
   // Give the console back as it was found: modes, cursor shown with its
   // default shape at the model's cursor. The screen's text stays.

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -127,6 +129,31 @@ inline std::string read_to_end(int fd) {
   }
   return bytes;
 }
+
+// A scratch directory for a game run in a child: it holds a record file,
+// and goes at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    path_ = (std::filesystem::temp_directory_path() / "ninthwise-terminal-XXXXXX").string();
+    if (mkdtemp(path_.data()) == nullptr) {
+      path_.clear();
+      return;
+    }
+    std::ofstream(path_ + "/data.nxr", std::ios::binary) << "Noname\r\n 0 \r\n";
+  }
+  ~ScratchDirectory() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  bool ok() const { return !path_.empty(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 #define REQUIRE_PTY(pty) \
   if (!(pty).ok()) GTEST_SKIP() << "no pseudo-terminal available"

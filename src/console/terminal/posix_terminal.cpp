@@ -75,23 +75,27 @@ void PosixTerminal::query_size() {
     renderer_.set_terminal_size(size->rows, size->columns);
 }
 
-// The cursor as the model has it before the program waits: a hide the
-// renderer kept back is sent.
+// Before any wait: the cursor as the model has it (a hide the renderer kept
+// back is sent), and everything gathered for standard output handed over,
+// so that a reader who waits for a prompt before answering sees it.
 void PosixTerminal::before_waiting() {
-  if (!output_.displayed()) return;
-  renderer_.settle_cursor();
+  if (output_.displayed()) renderer_.settle_cursor();
   take_rendered();
-  output_.flush(true);
+  output_.flush(TerminalOutput::Handover::everything, true);
 }
 
-void PosixTerminal::present() {
+void PosixTerminal::present() { present_and_hand_over(TerminalOutput::Handover::presented); }
+
+void PosixTerminal::flush_output() { present_and_hand_over(TerminalOutput::Handover::everything); }
+
+void PosixTerminal::present_and_hand_over(TerminalOutput::Handover what) {
   note_other_call();
   const bool shape_changed = renderer_.shape_changed();
   renderer_.present();
   // The terminal is to be given its own cursor shape back from now on.
   if (!shape_changed && renderer_.shape_changed() && output_.displayed()) arm_emergency();
   take_rendered();
-  output_.flush(true);
+  output_.flush(what, true);
 }
 
 // Looked at by every key call, before it answers from keys already waiting
@@ -112,7 +116,7 @@ void PosixTerminal::suspend() {
     renderer_.forget_cursor_shape();
   }
   take_rendered();
-  output_.flush(true);
+  output_.flush(TerminalOutput::Handover::everything, true);
   modes_.leave_raw();
   signals_.stop_process();
   signals_.take_continue();
@@ -173,20 +177,24 @@ bool PosixTerminal::stream_is_console(StandardStream stream) {
 std::optional<std::uint8_t> PosixTerminal::read_input_byte() {
   note_other_call();
   attend_signals();
-  before_waiting();
+  if (!input_.has_buffered()) before_waiting();
   return input_.next_byte([this] { attend_signals(); });
 }
 
-void PosixTerminal::write_output_byte(std::uint8_t byte) {
+void PosixTerminal::write_output_byte(std::uint8_t byte) { to_standard_output(byte, false); }
+
+// The bell and the reports: a redirected standard output takes them at the
+// next present, as the console shows them at once.
+void PosixTerminal::direct_console_output(std::uint8_t byte) { to_standard_output(byte, true); }
+
+void PosixTerminal::to_standard_output(std::uint8_t byte, bool due_now) {
   note_other_call();
   if (display_.output_is_tty()) {
     if (output_.displayed()) renderer_.write_output_byte(byte);
   } else {
-    output_.to_output(static_cast<char>(byte));
+    output_.to_output(static_cast<char>(byte), due_now);
   }
 }
-
-void PosixTerminal::direct_console_output(std::uint8_t byte) { write_output_byte(byte); }
 
 bool PosixTerminal::set_break_checking(bool on) {
   note_other_call();
@@ -214,7 +222,7 @@ void PosixTerminal::restore() {
   restored_ = true;
   if (output_.displayed()) renderer_.give_back();
   take_rendered();
-  output_.flush(false);
+  output_.flush(TerminalOutput::Handover::everything, false);
   modes_.leave_raw();
   signals_.disarm_emergency();
 }

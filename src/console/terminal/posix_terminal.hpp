@@ -60,6 +60,7 @@ class PosixTerminal final : public Platform {
   bool set_break_checking(bool on) override;
   void pause(std::chrono::milliseconds time) override;
   void present() override;
+  void flush_output() override;
   void restore() override;
   TimeOfDay time_of_day() override;
 
@@ -75,6 +76,8 @@ class PosixTerminal final : public Platform {
 
   // Output.
   void take_rendered();
+  void present_and_hand_over(TerminalOutput::Handover what);
+  void to_standard_output(std::uint8_t byte, bool due_now);
   void repaint();
   void query_size();
   void before_waiting();

@@ -21,6 +21,8 @@ class RedirectedInput {
   // which throws to end the program or returns to wait on. A read that
   // fails raises "Device I/O error".
   std::optional<std::uint8_t> next_byte(const std::function<void()>& on_signal);
+  // Whether the next byte (or the end) is known without reading.
+  bool has_buffered() const { return next_ < buffer_.size() || ended_; }
 
  private:
   int fd_;

@@ -8,6 +8,14 @@
 
 namespace ninthwise {
 
+namespace {
+
+// Gathered standard output goes out once it reaches this many bytes, so a
+// long redirected game costs a write per block rather than per print.
+constexpr std::size_t output_block = 8192;
+
+}  // namespace
+
 TerminalOutput::TerminalOutput(int display_fd, bool display_nonblocking, int output_fd,
                                const SignalWatch& signals)
     : signals_(signals),
@@ -20,7 +28,12 @@ void TerminalOutput::to_display(std::string_view bytes) {
   if (displayed()) display_out_ += bytes;
 }
 
-void TerminalOutput::flush(bool may_throw) {
+void TerminalOutput::to_output(char byte, bool due_now) {
+  stdout_out_ += byte;
+  if (due_now) stdout_due_ = true;
+}
+
+void TerminalOutput::flush(Handover what, bool may_throw) {
   int display_error = 0;
   int stdout_error = 0;
   if (!display_out_.empty()) {
@@ -30,7 +43,10 @@ void TerminalOutput::flush(bool may_throw) {
     }
     display_out_.clear();
   }
-  if (!stdout_out_.empty()) {
+  const bool stdout_waits =
+      what == Handover::presented && !stdout_due_ && stdout_out_.size() < output_block;
+  if (!stdout_waits && !stdout_out_.empty()) {
+    stdout_due_ = false;
     if (!stdout_gone_) {
       stdout_error = write_all(output_fd_, stdout_out_, signals_, stdout_start_);
       stdout_gone_ = stdout_error != 0 && stdout_error != EINTR;

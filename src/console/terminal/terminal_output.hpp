@@ -1,6 +1,10 @@
 // The output side of the terminal: the bytes gathered for the display and
-// for a redirected standard output, written at flush through the one wait,
-// and what is known of each stream after a failed write.
+// for a redirected standard output, written through the one wait, and what
+// is known of each stream after a failed write. The display's bytes go out
+// at every present. A redirected standard output is gathered the way a fully
+// buffered file stream is: handed over when a block fills, when direct
+// console output (the bell, a report) asks for it, and whenever the caller
+// is about to wait or to end.
 #pragma once
 
 #include <string>
@@ -25,7 +29,13 @@ class TerminalOutput {
   bool output_gone() const { return stdout_gone_; }
 
   void to_display(std::string_view bytes);
-  void to_output(char byte) { stdout_out_ += byte; }
+  // A byte for standard output; one that is due now goes out with the next
+  // present, and everything gathered before it with it.
+  void to_output(char byte, bool due_now);
+
+  // What a flush hands over: the display's bytes, and standard output's
+  // only once they fill a block or are due; or everything.
+  enum class Handover { presented, everything };
 
   // Writes what is gathered, the display's first. A display that fails has
   // gone away (hang-up): with may_throw the program then ends as if hung
@@ -34,7 +44,7 @@ class TerminalOutput {
   // write that an ending signal cut short ends the program as that signal
   // does at a key wait, once; what it had left is dropped, and later writes
   // go out as far as the stream takes them without waiting.
-  void flush(bool may_throw);
+  void flush(Handover what, bool may_throw);
 
  private:
   const SignalWatch& signals_;
@@ -48,6 +58,8 @@ class TerminalOutput {
   bool stdout_gone_ = false;   // a write to standard output failed
   // The signal of a write cut short has been thrown.
   bool cut_write_thrown_ = false;
+  // Direct console output waits in stdout_out_ for the next present.
+  bool stdout_due_ = false;
 };
 
 }  // namespace ninthwise

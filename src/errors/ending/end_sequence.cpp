@@ -158,6 +158,7 @@ void EndSequence::close_and_pause() {
     exit_pause();
   }
   screen_.present();
+  platform_.flush_output();
 }
 
 void EndSequence::exit_pause() {

@@ -40,6 +40,7 @@ namespace ninthwise {
 namespace {
 
 using testing::Pty;
+using testing::ScratchDirectory;
 using testing::signal_is_default;
 using testing::Watchdog;
 
@@ -417,7 +418,8 @@ TEST(PosixTerminalHangUp, OutputToAVanishedTerminalEndsOnceThenIsDropped) {
 }
 
 // Standard output is a pipe, the keyboard the terminal: the cells go to the
-// controlling terminal, the output bytes into the pipe, each at present().
+// controlling terminal at present(), the output bytes into the pipe with the
+// bell's present.
 TEST(PosixTerminalStreams, RedirectedOutputBesideTheDisplay) {
   Environment environment("C.UTF-8", "xterm");
   Pty pty;
@@ -444,13 +446,13 @@ TEST(PosixTerminalStreams, RedirectedOutputBesideTheDisplay) {
     output[0] = -1;
     terminal.write_output_byte('p');
     try {
-      terminal.present();
+      terminal.flush_output();
       ADD_FAILURE() << "output into a closed pipe reported as written";
     } catch (const HostSignal& host_signal) {
       EXPECT_EQ(host_signal.number, SIGPIPE);
     }
     terminal.write_output_byte('q');
-    EXPECT_NO_THROW(terminal.present());
+    EXPECT_NO_THROW(terminal.flush_output());
   }
   if (output[0] >= 0) close(output[0]);
   close(output[1]);
@@ -741,30 +743,6 @@ TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
   }
   std::filesystem::remove_all(directory);
 }
-
-// A scratch directory holding a record file, removed at the end.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    path_ = (std::filesystem::temp_directory_path() / "ninthwise-terminal-XXXXXX").string();
-    if (mkdtemp(path_.data()) == nullptr) {
-      path_.clear();
-      return;
-    }
-    std::ofstream(path_ + "/data.nxr", std::ios::binary) << "Noname\r\n 0 \r\n";
-  }
-  ~ScratchDirectory() {
-    if (!path_.empty()) std::filesystem::remove_all(path_);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // A stop gives the shell the cursor as it expects it, shown in its own
 // shape; on continuing, the game's cursor is as it was: hidden while the
