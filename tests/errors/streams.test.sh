@@ -5,6 +5,8 @@
 # no abort, the report not lost, nothing left behind.
 source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
 trap - ERR
+source "$NINTHWISE_SOURCE/tests/support/common.bash"
+nw_frozen_clock
 
 old=$'Noname\r\n 0 \r\n'
 new=$'Ann\r\n 1 \r\n'
@@ -113,13 +115,10 @@ for fd in 1 2; do
   fi
   game=$!
   is_null() { [ "$(readlink "/proc/$game/fd/$fd")" = /dev/null ]; }
-  deadline=$((SECONDS + 5))
-  until is_null || ((SECONDS >= deadline)); do sleep 0.05; done
-  is_null || fail "$what: it is $(readlink "/proc/$game/fd/$fd")"
+  nw_poll 5 is_null || fail "$what: it is $(readlink "/proc/$game/fd/$fd")"
   exec 3>&-
-  deadline=$((SECONDS + 10))
-  while kill -0 "$game" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.05; done
-  kill -KILL "$game" 2>/dev/null && fail "$what: the game did not end"
+  nw_wait_gone "$game" 10 || fail "$what: the game did not end"
+  kill -KILL "$game" 2>/dev/null || true
   status=0
   wait "$game" || status=$?
   expect_status "$what" 0
@@ -135,17 +134,14 @@ mkfifo "$io/keys.fifo" "$io/out.fifo"
 cat "$io/out.fifo" >"$io/out" &
 reader=$!
 exec 3<>"$io/keys.fifo"
-"${private_shm[@]}" env LD_PRELOAD="$faketime_library" FAKETIME='2026-12-23 12:34:56.50' TZ=UTC \
+"${private_shm[@]}" env "${NW_FROZEN_ENV[@]}" \
   "$NINTHWISE" <"$io/keys.fifo" >"$io/out.fifo" 2>"$io/err" 3>&- &
 game=$!
 title_shown() { grep -qF "Press any key to start..." "$io/out"; }
-deadline=$((SECONDS + 10))
-until title_shown || ((SECONDS >= deadline)); do sleep 0.05; done
-if title_shown && prlimit --pid "$game" --fsize=0; then
+if nw_poll 10 title_shown && prlimit --pid "$game" --fsize=0; then
   printf '%s' "$ann_scores_1" >&3
-  deadline=$((SECONDS + 20))
-  while kill -0 "$game" 2>/dev/null && ((SECONDS < deadline)); do sleep 0.05; done
-  kill -KILL "$game" 2>/dev/null && fail "file-size limit: the game did not end"
+  nw_wait_gone "$game" 20 || fail "file-size limit: the game did not end"
+  kill -KILL "$game" 2>/dev/null || true
   status=0
   wait "$game" || status=$?
   expect_status "file-size limit at the save" 0
