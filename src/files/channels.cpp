@@ -1,14 +1,17 @@
 // The channel table and the statements that use it.
 #include "files/channels.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <new>
 
 #include "errors/run_time_error.hpp"
 #include "files/field_reader.hpp"
 #include "files/file_name.hpp"
 #include "files/file_opening.hpp"
+#include "files/host_errors.hpp"
 
 namespace ninthwise {
 
@@ -86,22 +89,35 @@ void ChannelTable::open_channel(std::string_view name, Long number, ChannelMode 
       make_channel(std::move(file), mode, std::move(completed.full_name), buffer_size);
 }
 
-bool ChannelTable::open_replacement(std::string_view name, Long number) {
+bool ChannelTable::open_replacement(std::string_view name, Long number, const Pause& pause) {
   CompletedName completed = complete_file_name(name);
   check_new_number(number);
   check_not_open_elsewhere(completed.full_name);
 
-  NewFile created = create_replacement(completed.host_path);
+  NewFile created = create_replacement(completed.host_path, pause);
   const std::string new_path = created.replacement.new_path;
   try {
     channels_[static_cast<std::size_t>(number)] =
         make_channel(std::move(created.file), ChannelMode::writing, std::move(completed.full_name),
                      channel_buffer_size, std::move(created.replacement));
   } catch (...) {
-    ::unlink(new_path.c_str());
+    if (!new_path.empty()) ::unlink(new_path.c_str());
     throw;
   }
-  return channels_[static_cast<std::size_t>(number)]->holds_replacement_lock();
+  return channels_[static_cast<std::size_t>(number)]->replaced_descriptor() >= 0;
+}
+
+void ChannelTable::open_replaced(Long replacement, Long number) {
+  const FileChannel* const channel = find(replacement);
+  if (channel == nullptr || channel->replaced_descriptor() < 0) {
+    raise_error(bad_file_name_or_number);
+  }
+  check_new_number(number);
+  FileHandle file(::fcntl(channel->replaced_descriptor(), F_DUPFD_CLOEXEC, 0));
+  if (!file.is_open()) raise_host_error(FileStep::open_for_writing, errno);
+  if (const int failure = file.seek(0)) raise_host_error(FileStep::seek, failure);
+  channels_[static_cast<std::size_t>(number)] = make_channel(
+      std::move(file), ChannelMode::reading, channel->full_name(), channel_buffer_size);
 }
 
 void ChannelTable::commit_replacement(Long number) {

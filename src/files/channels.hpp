@@ -12,6 +12,7 @@
 
 #include "console/print.hpp"
 #include "files/file_channel.hpp"
+#include "files/file_opening.hpp"
 #include "types/number.hpp"
 #include "types/text.hpp"
 
@@ -47,11 +48,15 @@ class ChannelTable {
 
   // A channel in writing mode onto a new file beside the named one, which it
   // replaces whole at commit_replacement. Closed any other way, it leaves the
-  // named file as it was. Answers whether the channel holds the file's
-  // replacement lock: then, until it is committed or closed, no other
-  // replacement of that file runs, and what the file holds now is what it
-  // replaces.
-  bool open_replacement(std::string_view name, Long number);
+  // named file as it was. The named file is locked meanwhile, where the file
+  // system keeps locks: until the channel is committed or closed, no other
+  // save of that file runs, and what the file holds now is what it replaces.
+  // Answers whether the file exists, so that what it holds now can be read
+  // with open_replaced.
+  bool open_replacement(std::string_view name, Long number, const Pause& pause);
+  // A channel in reading mode onto the file that the replacement channel
+  // replaces, from its start.
+  void open_replaced(Long replacement, Long number);
   void commit_replacement(Long number);
 
   bool is_open(Long number);

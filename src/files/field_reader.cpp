@@ -1,6 +1,6 @@
 // Cutting fields out of a file. Every loop takes at least one byte per step
-// and keeps only the field itself, so a field of any length is read in time
-// linear in its length.
+// and keeps at most the first bytes of the field, so a field of any length is
+// read in time linear in its length and in fixed memory.
 #include "files/field_reader.hpp"
 
 #include <optional>
@@ -20,6 +20,16 @@ constexpr std::uint8_t line_feed = 10;
 constexpr std::uint8_t null_byte = 0;
 
 using Byte = std::optional<std::uint8_t>;
+
+// The longest text a player can type, so the longest the game stores: the
+// rest of a longer field is read past and dropped, so that an enormous line
+// costs neither memory nor time while other players wait for the record.
+constexpr std::size_t longest_field = 255;
+
+// Keeps the byte while the field holds fewer than its limit.
+void keep(Text& field, std::uint8_t byte, std::size_t limit = longest_field) {
+  if (field.size() < limit) field.push_back(static_cast<char>(byte));
+}
 
 // Bytes 0 are dropped everywhere, as if the file did not hold them.
 Byte next(ByteReader& bytes) {
@@ -59,11 +69,12 @@ Byte first_byte_of_field(ByteReader& bytes) {
   return byte;
 }
 
-// Up to the closing double quote, line ends included.
+// Up to the closing double quote, line ends included; the field already
+// holds the opening quote, which the limit does not count.
 void collect_quoted(ByteReader& bytes, Text& field) {
   Byte byte = next(bytes);
   while (byte && *byte != double_quote) {
-    field.push_back(static_cast<char>(*byte));
+    keep(field, *byte, longest_field + 1);
     byte = next(bytes);
   }
   if (byte) end_field(bytes);
@@ -87,7 +98,7 @@ void collect_unquoted(ByteReader& bytes, Byte byte, Text& field) {
       return;
     }
     after_line_feed = false;
-    field.push_back(static_cast<char>(*byte));
+    keep(field, *byte);
   }
 }
 
@@ -126,7 +137,7 @@ Number read_number_field(ByteReader& bytes) {
     }
     // A line feed stays: the number's grammar reads it as a blank.
     after_line_feed = *byte == line_feed;
-    field.push_back(static_cast<char>(*byte));
+    keep(field, *byte);
   }
   std::size_t position = 0;
   return scan_number(field, position);

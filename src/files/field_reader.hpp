@@ -8,6 +8,7 @@
 
 namespace ninthwise {
 
+// Each keeps at most the first 255 bytes of a field and reads past the rest.
 // Each raises 62 when the data ends before the field begins; the number field
 // also raises the overflow and type-mismatch errors of its number.
 Text read_text_field(ByteReader& bytes);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "errors/run_time_error.hpp"
+#include "files/file_opening.hpp"
 
 namespace ninthwise {
 
@@ -50,7 +51,7 @@ FileChannel::~FileChannel() { give_up(); }
 void FileChannel::give_up() {
   file_.discard();
   if (replacement_) {
-    ::unlink(replacement_->new_path.c_str());
+    if (!replacement_->new_path.empty()) ::unlink(replacement_->new_path.c_str());
     replacement_.reset();
   }
 }
@@ -107,15 +108,48 @@ void FileChannel::close() {
 void FileChannel::commit_replacement() {
   write_out();
   if (const int failure = file_.sync()) fail(FileStep::sync, failure);
-  if (const int failure = file_.close()) fail(FileStep::close, failure);
-  if (::rename(replacement_->new_path.c_str(), replacement_->target_path.c_str()) != 0) {
-    fail(FileStep::rename, errno);
+  if (replacement_->new_path.empty()) {
+    // Rewritten in place: the file is whole on the disk now.
+    if (const int failure = file_.close()) fail(FileStep::close, failure);
+    replacement_.reset();
+    return;
   }
+  if (::rename(replacement_->new_path.c_str(), replacement_->target_path.c_str()) != 0) {
+    const int failure = errno;
+    if (!refused_beside(failure) || !replacement_->in_place.is_open()) {
+      fail(FileStep::rename, failure);
+    }
+    copy_into_place();
+    return;
+  }
+  if (const int failure = file_.close()) fail(FileStep::close, failure);
   const std::string directory = directory_part(replacement_->target_path);
-  // The next replacement waits until the new record is on the disk.
-  const FileHandle lock = std::move(replacement_->directory_lock);
+  // The next save waits until the new record is on the disk.
+  const FileHandle lock = std::move(replacement_->record);
   replacement_.reset();
   if (const int failure = sync_directory(directory)) raise_host_error(FileStep::sync, failure);
+}
+
+// The new file, whole on the disk, is copied over the old one's content,
+// which is cut first, then flushed. The new file goes in any case.
+void FileChannel::copy_into_place() {
+  ::unlink(replacement_->new_path.c_str());
+  replacement_->new_path.clear();
+  FileHandle& place = replacement_->in_place;
+  if (const int failure = file_.seek(0)) fail(FileStep::seek, failure);
+  if (const int failure = place.cut_here()) fail(FileStep::write, failure);
+  for (;;) {
+    std::size_t count = 0;
+    if (const int failure = file_.read_some(buffer_.get(), buffer_size_, count)) {
+      fail(FileStep::read, failure);
+    }
+    if (count == 0) break;
+    if (const int failure = place.write_all(buffer_.get(), count)) fail(FileStep::write, failure);
+  }
+  if (const int failure = place.sync()) fail(FileStep::sync, failure);
+  if (const int failure = place.close()) fail(FileStep::close, failure);
+  file_.discard();
+  replacement_.reset();
 }
 
 }  // namespace ninthwise

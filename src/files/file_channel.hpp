@@ -20,13 +20,19 @@ enum class ChannelMode { reading, writing, appending };
 
 constexpr std::size_t channel_buffer_size = 512;
 
-// A new file beside the one it is to replace, and the lock on their
-// directory that keeps every other replacement of that file waiting until
-// this one is done (not open where the file system has no locks).
+// What a channel that replaces a file holds besides its own file.
 struct Replacement {
+  std::string target_path;  // the file replaced, its links followed
+  // The new file beside it, which is renamed over it; empty where the file
+  // is rewritten in place, through the channel's own file.
   std::string new_path;
-  std::string target_path;
-  FileHandle directory_lock;
+  // The replaced file opened for reading and, where the file system keeps
+  // locks, locked: every other save of it waits until this one is done. Not
+  // open where the file was missing.
+  FileHandle record;
+  // The replaced file opened for writing, for a rewrite in place where the
+  // rename is refused; not open where the file was missing.
+  FileHandle in_place;
 };
 
 class FileChannel final : public PrintChannel, private BlockSource {
@@ -43,9 +49,8 @@ class FileChannel final : public PrintChannel, private BlockSource {
   ChannelMode mode() const { return mode_; }
   const Text& full_name() const { return full_name_; }
   bool is_replacement() const { return replacement_.has_value(); }
-  bool holds_replacement_lock() const {
-    return replacement_ && replacement_->directory_lock.is_open();
-  }
+  // The replaced file as opened for reading, or -1 where it was missing.
+  int replaced_descriptor() const { return replacement_ ? replacement_->record.descriptor() : -1; }
   // False once a failure has given the file up.
   bool is_open() const { return file_.is_open(); }
   ByteReader& reader() { return reader_; }
@@ -55,15 +60,17 @@ class FileChannel final : public PrintChannel, private BlockSource {
 
   // Writes out, then closes. A failure gives the file up and raises.
   void close();
-  // Writes out, flushes to the disk, closes and renames the new file over
-  // the old one, then flushes the directory. A failure raises; before the
-  // rename the old file stays untouched.
+  // Writes out, flushes to the disk and renames the new file over the old
+  // one, then flushes the directory. Where the rename is refused but the old
+  // file may be written, it is rewritten in place from the new one. A
+  // failure raises; before the rename the old file stays untouched.
   void commit_replacement();
 
  private:
   std::size_t read_block(std::span<char> into) override;
   void store(char byte);
   void write_out();
+  void copy_into_place();
   [[noreturn]] void fail(FileStep step, int host_error);
   void give_up();
 

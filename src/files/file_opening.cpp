@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string_view>
 #include <vector>
 
@@ -65,8 +66,24 @@ void require_regular_file(FileHandle& file, FileStep step) {
   raise_host_error(step, ENOENT);
 }
 
-// Follows symbolic links to the name of the file itself, which may not exist.
-std::string follow_links(std::string path) {
+// A link is followed when its maker could have put the file there anyway:
+// the player, root, the owner of the folder that holds it, or the owner of
+// the file it leads to. A link that someone else planted in a shared folder
+// would otherwise turn the player's save against the player's own files.
+bool is_trusted_link(const std::string& path, const struct stat& link) {
+  if (link.st_uid == ::geteuid() || link.st_uid == 0) return true;
+  struct stat folder {};
+  if (::stat(directory_part(path).c_str(), &folder) == 0 && folder.st_uid == link.st_uid) {
+    return true;
+  }
+  struct stat target {};
+  return ::stat(path.c_str(), &target) == 0 && target.st_uid == link.st_uid;
+}
+
+// Follows symbolic links to the name of the file itself, which may not
+// exist. A link that is not trusted is refused, and nothing it leads to is
+// touched.
+std::string follow_trusted_links(std::string path) {
   for (int hop = 0; hop < longest_link_chain; ++hop) {
     struct stat status {};
     if (::lstat(path.c_str(), &status) != 0) {
@@ -74,6 +91,7 @@ std::string follow_links(std::string path) {
       raise_host_error(FileStep::examine, errno);
     }
     if (!S_ISLNK(status.st_mode)) return path;
+    if (!is_trusted_link(path, status)) raise_error(path_file_access_error);
     std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(status.st_size, 255)) + 1);
     const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
     if (length < 0) raise_host_error(FileStep::examine, errno);
@@ -86,40 +104,103 @@ std::string follow_links(std::string path) {
   raise_error(path_not_found);
 }
 
-// The end that mkstemp gives the name of a new file: six letters or digits.
-constexpr std::string_view new_file_suffix = "-XXXXXX";
+// The new file's name: hidden, and marked so that no person would choose it,
+// so that only the game's own left-overs are ever taken for such.
+constexpr std::string_view new_file_marker = ".new-";
+// The end that mkostemp fills in: six letters or digits.
+constexpr std::string_view new_file_random = "XXXXXX";
 
-bool is_new_file_name(std::string_view name, std::string_view target_name) {
-  if (name.size() != target_name.size() + new_file_suffix.size()) return false;
-  if (!name.starts_with(target_name) || name[target_name.size()] != '-') return false;
-  const std::string_view random = name.substr(target_name.size() + 1);
+std::string new_file_prefix(const std::string& target_name) {
+  return "." + target_name + std::string(new_file_marker);
+}
+
+bool is_new_file_name(std::string_view name, const std::string& prefix) {
+  if (name.size() != prefix.size() + new_file_random.size() || !name.starts_with(prefix)) {
+    return false;
+  }
+  const std::string_view random = name.substr(prefix.size());
   return std::all_of(random.begin(), random.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
   });
 }
 
-// Waits until no other replacement of a file in this directory is running,
-// and keeps them waiting while this one runs. The directory is locked, not
-// the file: the file is renamed over, so a lock on it would stay with the
-// old file while the next player opens the new one, and a lock file of its
-// own would stay in the players' directory for good. Where the directory may
-// not be opened or the file system keeps no locks, nothing is locked, as on
-// a host that has none.
-FileHandle lock_directory(const std::string& directory) {
-  FileHandle lock(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!lock.is_open()) return lock;
-  while (::flock(lock.descriptor(), LOCK_EX) != 0) {
-    if (errno != EINTR) return FileHandle();
+// How long a save waits for another player's save of the same record: a
+// lock held longer than this is held by something that is not a save (a
+// reader, a stopped game), and the player is told instead of frozen.
+constexpr std::chrono::milliseconds lock_retry{50};
+constexpr int lock_attempts = 60;
+
+// Times the record may be replaced under a waiting save before it gives up.
+constexpr int longest_replacement_chase = 40;
+
+struct HeldRecord {
+  FileHandle file;      // the record opened for reading; not open when there is none
+  bool locked = false;  // false where the file system keeps no locks
+};
+
+// A non-blocking attempt retried across the program's own pauses, so that a
+// signal ends the wait as it ends a wait for a key. Answers false where the
+// file system keeps no locks: nothing is locked then, as on a host without
+// them.
+bool lock_file(const FileHandle& file, const Pause& pause, int& attempts) {
+  for (;;) {
+    if (::flock(file.descriptor(), LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return false;
+    if (++attempts > lock_attempts) raise_error(permission_denied);
+    pause(lock_retry);
   }
-  return lock;
 }
 
-// A replacement killed before its rename leaves its new file behind for
-// good. Under the lock no other replacement is running, so every such file
-// is left over. One that may not be removed stays, as it would have.
-void remove_left_over_new_files(const FileHandle& lock, const std::string& target) {
-  const std::string target_name = last_part(target);
-  const int listing = ::dup(lock.descriptor());
+bool same_file(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// The record itself is locked, opened for reading: every player of the record
+// may do that, whatever the folder allows. A save that renamed a new record
+// over it meanwhile leaves the lock on the old file, so the name must still
+// name the locked file, or the new one is opened and locked in turn.
+HeldRecord open_and_lock(const std::string& target, const Pause& pause) {
+  int attempts = 0;
+  for (int chase = 0; chase < longest_replacement_chase; ++chase) {
+    struct stat named {};
+    if (::lstat(target.c_str(), &named) != 0) {
+      if (errno == ENOENT) return {};
+      raise_host_error(FileStep::examine, errno);
+    }
+    // A device may act on being opened: it is refused before that.
+    if (!S_ISREG(named.st_mode)) raise_error(path_file_access_error);
+    HeldRecord held{FileHandle(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | common_flags))};
+    if (!held.file.is_open()) {
+      if (errno == ENOENT) continue;
+      raise_host_error(FileStep::open_for_writing, errno);
+    }
+    require_regular_file(held.file, FileStep::open_for_writing);
+    held.locked = lock_file(held.file, pause, attempts);
+    if (!held.locked) return held;
+    struct stat locked {};
+    if (::fstat(held.file.descriptor(), &locked) != 0) {
+      raise_host_error(FileStep::examine, errno);
+    }
+    if (::lstat(target.c_str(), &named) != 0) {
+      if (errno == ENOENT) return {};
+      raise_host_error(FileStep::examine, errno);
+    }
+    if (same_file(locked, named)) return held;
+  }
+  raise_error(permission_denied);
+}
+
+// A save killed before its rename leaves its new file behind for good. Under
+// the record's lock no other save of it is running, so every such file of
+// this player is left over. Only files that bear the marker, belong to the
+// player and are no link are removed; where the folder may not be listed,
+// nothing is.
+void remove_left_over_new_files(const std::string& target) {
+  const std::string prefix = new_file_prefix(last_part(target));
+  FileHandle folder(::open(directory_part(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.is_open()) return;
+  const int listing = ::dup(folder.descriptor());
   if (listing < 0) return;
   DIR* const directory = ::fdopendir(listing);
   if (directory == nullptr) {
@@ -128,14 +209,14 @@ void remove_left_over_new_files(const FileHandle& lock, const std::string& targe
   }
   std::vector<std::string> left_over;
   while (const dirent* entry = ::readdir(directory)) {
-    if (is_new_file_name(entry->d_name, target_name)) left_over.emplace_back(entry->d_name);
+    if (is_new_file_name(entry->d_name, prefix)) left_over.emplace_back(entry->d_name);
   }
   ::closedir(directory);
   for (const std::string& name : left_over) {
     struct stat status {};
-    if (::fstatat(lock.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(status.st_mode)) {
-      ::unlinkat(lock.descriptor(), name.c_str(), 0);
+    if (::fstatat(folder.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == ::geteuid()) {
+      ::unlinkat(folder.descriptor(), name.c_str(), 0);
     }
   }
 }
@@ -148,20 +229,36 @@ mode_t creation_mode() {
 
 }  // namespace
 
+bool refused_beside(int host_error) {
+  switch (host_error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EBUSY:
+    case EXDEV:
+      return true;
+    default:
+      return false;
+  }
+}
+
 FileHandle open_host_file(const std::string& host_path, ChannelMode mode) {
   const ModeAccess access = access_of(mode);
+  const std::string path = follow_trusted_links(host_path);
   // A device may act on being opened: it is refused before that.
   struct stat status {};
-  if (::stat(host_path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
     raise_error(path_file_access_error);
   }
-  FileHandle file(::open(host_path.c_str(), access.flags | common_flags));
+  // The links are followed already: one that appears only now is not.
+  const int flags = access.flags | common_flags | O_NOFOLLOW;
+  FileHandle file(::open(path.c_str(), flags));
   if (!file.is_open()) {
     if (errno != ENOENT) raise_host_error(access.open_step, errno);
-    if (mode == ChannelMode::reading) raise_missing(host_path, access.open_step);
-    file = FileHandle(::open(host_path.c_str(), access.flags | common_flags | O_CREAT, 0666));
+    if (mode == ChannelMode::reading) raise_missing(path, access.open_step);
+    file = FileHandle(::open(path.c_str(), flags | O_CREAT, 0666));
     if (!file.is_open()) {
-      if (errno == ENOENT) raise_missing(host_path, access.create_step);
+      if (errno == ENOENT) raise_missing(path, access.create_step);
       raise_host_error(access.create_step, errno);
     }
   }
@@ -191,29 +288,38 @@ std::int64_t appending_start(FileHandle& file) {
   return start;
 }
 
-NewFile create_replacement(const std::string& host_path) {
-  const std::string target = follow_links(host_path);
-  // Locked before the file is looked at: what it is may change until then.
-  FileHandle lock = lock_directory(directory_part(target));
+NewFile create_replacement(const std::string& host_path, const Pause& pause) {
+  const std::string target = follow_trusted_links(host_path);
+  HeldRecord held = open_and_lock(target, pause);
+  FileHandle in_place;
   struct stat status {};
-  const bool exists = ::stat(target.c_str(), &status) == 0;
+  const bool exists = held.file.is_open();
   if (!exists) {
-    if (errno != ENOENT) raise_host_error(FileStep::examine, errno);
+    // Removed during the game: created afresh.
     if (!directory_of_exists(target)) raise_error(path_not_found);
   } else {
-    if (!S_ISREG(status.st_mode)) raise_error(path_file_access_error);
-    // A file that may not be written is not replaced either.
-    FileHandle probe(::open(target.c_str(), O_WRONLY | common_flags));
-    if (!probe.is_open()) raise_host_error(FileStep::open_for_writing, errno);
-    require_regular_file(probe, FileStep::open_for_writing);
+    if (::fstat(held.file.descriptor(), &status) != 0) raise_host_error(FileStep::examine, errno);
+    // A file that may not be written is not replaced either. Open for
+    // writing, it is also there to be rewritten in place.
+    in_place = FileHandle(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | common_flags));
+    if (!in_place.is_open()) raise_host_error(FileStep::open_for_writing, errno);
+    require_regular_file(in_place, FileStep::open_for_writing);
+    if (held.locked) remove_left_over_new_files(target);
   }
 
-  if (lock.is_open()) remove_left_over_new_files(lock, target);
-
-  std::string name = target + std::string(new_file_suffix);
-  FileHandle file(::mkstemp(name.data()));
-  if (!file.is_open()) raise_host_error(FileStep::create_for_writing, errno);
-  NewFile created{std::move(file), Replacement{name, target, std::move(lock)}};
+  std::string name = directory_part(target) + "/" + new_file_prefix(last_part(target)) +
+                     std::string(new_file_random);
+  FileHandle file(::mkostemp(name.data(), O_CLOEXEC));
+  if (!file.is_open()) {
+    const int failure = errno;
+    if (!in_place.is_open() || !refused_beside(failure)) {
+      raise_host_error(FileStep::create_for_writing, failure);
+    }
+    return NewFile{std::move(in_place),
+                   Replacement{target, std::string(), std::move(held.file), FileHandle()}};
+  }
+  NewFile created{std::move(file),
+                  Replacement{target, name, std::move(held.file), std::move(in_place)}};
   // The new file is dropped again if anything below fails.
   struct Cleanup {
     NewFile* created;
@@ -223,8 +329,6 @@ NewFile create_replacement(const std::string& host_path) {
   } cleanup{&created};
 
   const int descriptor = created.file.descriptor();
-  if (::fcntl(descriptor, F_SETFD, FD_CLOEXEC) != 0)
-    raise_host_error(FileStep::create_for_writing, errno);
   mode_t mode = creation_mode();
   if (exists) {
     // Owner and group are kept where the host lets this process keep them;

@@ -1,6 +1,7 @@
 // The game flow.
 #include "game/game_flow.hpp"
 
+#include <chrono>
 #include <string_view>
 
 #include "game/record.hpp"
@@ -69,7 +70,8 @@ void play_game(Program& program) {
                               program.platform};
   while (play_turn(program.game, services) != TurnOutcome::lost) {
   }
-  update_record(program.game, program.channels, program.printer);
+  update_record(program.game, program.channels, program.printer,
+                [&program](std::chrono::milliseconds time) { program.platform.pause(time); });
 }
 
 bool wants_retry(Program& program) {

@@ -67,9 +67,9 @@ struct Record {
   Number score;
 };
 
-Record read_record(ChannelTable& channels) {
+// The two fields from the channel, which is closed after them.
+Record read_fields(ChannelTable& channels) {
   Record record;
-  channels.open_channel(record_file_name, loading_channel, ChannelMode::reading);
   channels.select_read_channel(loading_channel);
   assign_text(record.holder, channels.read_text_field());
   channels.end_channel_read();
@@ -80,17 +80,27 @@ Record read_record(ChannelTable& channels) {
   return record;
 }
 
-// The record the file holds now, which another player's game may have
-// written since this run started. A file that cannot be read (gone, or left
-// broken by a hand or a crash) holds no record to keep: then the one read at
-// start is measured against, as it always is where nothing is locked.
+// What the field readers raise for content that is no record.
+bool holds_no_record(std::uint8_t error) {
+  return error == input_past_end || error == type_mismatch || error == overflow;
+}
+
+// The record the file holds now, under the lock, which another player's game
+// may have written since this run started. Content that cannot be read as a
+// record (left broken by a hand or a crash) holds no record to keep: then the
+// one read at start is measured against. Any other failure ends the save,
+// the file as it is: a host that fails to show the record proves nothing
+// about it.
 std::optional<Record> record_held_now(ChannelTable& channels) {
   try {
-    return read_record(channels);
-  } catch (const RunTimeError&) {
+    channels.open_replaced(replacing_channel, loading_channel);
+    return read_fields(channels);
+  } catch (const RunTimeError& error) {
     channels.cancel_selection();
     channels.close_channels({loading_channel});
-    return std::nullopt;
+    if (holds_no_record(error.number)) return std::nullopt;
+    channels.close_channels({replacing_channel});
+    throw;
   }
 }
 
@@ -108,21 +118,22 @@ StoredName stored_name_form(const Text& name) {
 }
 
 void load_record(GameState& game, ChannelTable& channels) {
-  const Record record = read_record(channels);
+  channels.open_channel(record_file_name, loading_channel, ChannelMode::reading);
+  const Record record = read_fields(channels);
   assign_text(game.record_holder, record.holder);
   game.record_score = record.score;
 }
 
-void update_record(GameState& game, ChannelTable& channels, Printer& printer) {
+void update_record(GameState& game, ChannelTable& channels, Printer& printer, const Pause& pause) {
   if (!(game.score > game.record_score)) return;
   const StoredName name = stored_name_form(game.player_name);
   // The new record is written beside the old one and takes its place only
   // once it is whole on the disk: a failure at any moment leaves one of them.
-  const bool exclusive = channels.open_replacement(record_file_name, replacing_channel);
-  // Players who share the directory finish their games in any order: the
-  // score must still beat what the file holds now, else the better record
-  // stays and becomes this run's record too.
-  if (exclusive) {
+  const bool exists = channels.open_replacement(record_file_name, replacing_channel, pause);
+  // Players who share the record finish their games in any order: the score
+  // must still beat what the file holds now, else the better record stays
+  // and becomes this run's record too.
+  if (exists) {
     if (std::optional<Record> now = record_held_now(channels); now && !(game.score > now->score)) {
       channels.close_channels({replacing_channel});
       assign_text(game.record_holder, now->holder);

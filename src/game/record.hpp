@@ -17,11 +17,11 @@ inline constexpr std::string_view record_file_name = "data.nxr";
 void load_record(GameState& game, ChannelTable& channels);
 
 // When the game's score beats the record, and also what the record file
-// holds by then (another player's game in the same directory may have
-// written it), replaces the file whole with the player's name and score and
-// makes them the record in memory too. Otherwise the record in memory takes
-// what the file holds.
-void update_record(GameState& game, ChannelTable& channels, Printer& printer);
+// holds by then (another player's game may have written it), replaces the
+// file whole with the player's name and score and makes them the record in
+// memory too. Otherwise the record in memory takes what the file holds. The
+// pause is how the save waits while another save of the record runs.
+void update_record(GameState& game, ChannelTable& channels, Printer& printer, const Pause& pause);
 
 // How a name is stored on the record's first line so that the next start
 // reads it back: as typed where that reads back, else in double quotes, else

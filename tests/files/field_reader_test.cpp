@@ -89,9 +89,17 @@ const FieldCase field_cases[] = {
     {"records_in_a_row",
      "Ann\r\n 3 \r\nBob\r\n 4 \r\n",
      {text("Ann"), number(3), text("Bob"), number(4)}},
+    // Longer than a player can type: the first 255 bytes are kept, the rest
+    // is read past, and the next field is where it was.
     {"text_longer_than_a_typed_line",
      std::string(1000, 'a') + "\r\n 2 \r\n",
-     {text(std::string(1000, 'a')), number(2)}},
+     {text(std::string(255, 'a')), number(2)}},
+    {"quoted_text_longer_than_a_typed_line",
+     "\"" + std::string(300, 'q') + "\" , 3\r\n",
+     {text(std::string(255, 'q')), number(3)}},
+    {"number_longer_than_a_typed_line",
+     " 12" + std::string(300, 'x') + ",Bo\r\n",
+     {number(12), text("Bo")}},
 };
 
 class FieldReaderTest : public ::testing::TestWithParam<std::tuple<FieldCase, std::size_t>> {};
@@ -135,13 +143,14 @@ INSTANTIATE_TEST_SUITE_P(Fields, FieldReaderTest,
                                   std::to_string(std::get<1>(info.param));
                          });
 
-// Tens of megabytes with no line end are one field, read whole.
-TEST(FieldReaderLongLine, AFieldOfManyMegabytesIsReadWhole) {
-  const std::string bytes(20'000'000, 'x');
+// Tens of megabytes with no line end are one field, read past after its
+// first bytes.
+TEST(FieldReaderLongLine, AFieldOfManyMegabytesKeepsItsFirstBytes) {
+  const std::string bytes = "Ann" + std::string(20'000'000, 'x');
   TextBlockSource source(bytes);
   char buffer[512];
   ByteReader reader(source, buffer);
-  EXPECT_EQ(read_text_field(reader).size(), bytes.size());
+  EXPECT_EQ(read_text_field(reader), "Ann" + std::string(252, 'x'));
   EXPECT_THROW(read_number_field(reader), RunTimeError);
 }
 

@@ -16,6 +16,11 @@ skip() {
 
 faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
 [ -n "$faketime_library" ] || skip "libfaketime is not installed"
+# The command prefix that runs the program on the frozen clock. Only the
+# time of day is frozen: the program's pauses (a save waiting for another
+# player's save) run on the monotonic clock, which must go on.
+frozen_clock=(env LD_PRELOAD="$faketime_library" FAKETIME='2026-12-23 12:34:56.50' TZ=UTC
+  DONT_FAKE_MONOTONIC=1)
 
 # The game plays in work; its keys, output and trace go to io, so that the
 # game's directory may be made read-only or full.
@@ -59,8 +64,7 @@ play() {
   # calls the same in every run, so a fault injected at the n-th call always
   # meets the same call. The subshell keeps the shell's own note of a killed
   # run off the log.
-  ("${private_shm[@]}" env LD_PRELOAD="$faketime_library" FAKETIME='2026-12-23 12:34:56.50' \
-    TZ=UTC "$@" "$NINTHWISE" <"$io/keys" >"$io/out" 2>"$io/err"
+  ("${private_shm[@]}" "${frozen_clock[@]}" "$@" "$NINTHWISE" <"$io/keys" >"$io/out" 2>"$io/err"
     exit $?) 2>/dev/null || status=$?
 }
 private_shm=()

@@ -21,8 +21,13 @@
 
 namespace ninthwise::testing {
 
-inline void write_file(const std::string& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+// A fixture that cannot be written fails the test at the line that asked.
+inline void write_file(const std::string& path, std::string_view bytes,
+                       const char* caller = __builtin_FILE(), int line = __builtin_LINE()) {
+  std::ofstream file(path, std::ios::binary);
+  file << bytes;
+  file.close();
+  if (!file) ADD_FAILURE_AT(caller, line) << "the fixture " << path << " could not be written";
 }
 inline std::string read_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

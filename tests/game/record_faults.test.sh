@@ -41,16 +41,22 @@ play "$ann_scores_1" strace -f -y -qq -o "$io/trace"
 expect_record "traced run" "$new"
 
 # The n-th call of that name, for the first trace line matching the pattern
-# (or, for a pattern that starts with !, not matching the rest).
+# (or, for a pattern that starts with !, not matching the rest); a pattern
+# ending in @2 names the second such line.
 occurrence() {
-  local name=$1 pattern=$2 negate=0
+  local name=$1 pattern=$2 negate=0 match=1
   if [ "${pattern:0:1}" = "!" ]; then
     negate=1
     pattern=${pattern:1}
   fi
-  awk -v name="$name" -v pattern="$pattern" -v negate="$negate" '
+  if [[ $pattern =~ ^(.*)@([0-9]+)$ ]]; then
+    pattern=${BASH_REMATCH[1]}
+    match=${BASH_REMATCH[2]}
+  fi
+  awk -v name="$name" -v pattern="$pattern" -v negate="$negate" -v wanted="$match" '
     { call = $2; sub(/\(.*/, "", call) }
-    call == name { count++; if (($0 ~ pattern) != negate) { print count; exit } }' "$io/trace"
+    call == name { count++; if (($0 ~ pattern) != negate && ++found == wanted) { print count; exit } }' \
+    "$io/trace"
 }
 
 # Injected failures: syscall, pattern of the call, error, expected report, and
@@ -60,22 +66,61 @@ occurrence() {
 # a disk that fills while the new record is written is a real full file
 # system in record_refusals.
 fault_cases=(
-  "openat|data\\.nxr-.*O_CREAT|ENOSPC|Too many files|old"
-  "openat|data\\.nxr-.*O_CREAT|EACCES|Path/File access error|old"
+  "openat|\\.data\\.nxr\\.new-.*O_CREAT|ENOSPC|Too many files|old"
   "openat|\"data\\.nxr\", O_WRONLY|EROFS|Permission denied|old"
   "openat|\"data\\.nxr\", O_WRONLY|ETXTBSY|Permission denied|old"
-  "ftruncate|data\\.nxr-|EIO|Device fault|old"
-  "fchmod|data\\.nxr-|EPERM|Path/File access error|old"
-  "fsync|data\\.nxr-|EIO|Device fault|old"
-  "fsync|data\\.nxr-|ENOSPC|Disk full|old"
-  "rename|data\\.nxr-|EACCES|Path/File access error|old"
-  "rename|data\\.nxr-|EPERM|Path/File access error|old"
-  "rename|data\\.nxr-|EBUSY|Permission denied|old"
-  "rename|data\\.nxr-|ENOSPC|Too many files|old"
+  "ftruncate|\\.data\\.nxr\\.new-|EIO|Device fault|old"
+  "fchmod|\\.data\\.nxr\\.new-|EPERM|Path/File access error|old"
+  "fsync|\\.data\\.nxr\\.new-|EIO|Device fault|old"
+  "fsync|\\.data\\.nxr\\.new-|ENOSPC|Disk full|old"
+  "rename|\\.data\\.nxr\\.new-|ENOSPC|Too many files|old"
+  # The record read again under the lock fails: the save ends there, and a
+  # lower score never takes the place of a record it could not see.
+  "read|data\\.nxr>@2|EIO|Device I/O error|old"
+  "fcntl|data\\.nxr>, F_DUPFD_CLOEXEC|EMFILE|Too many files|old"
   # The new record is in place; that it may not be on the disk yet is still
   # reported.
   "fsync|!data\\.nxr|EIO|Device fault|new"
 )
+# Refusals of the new file beside the record or of the rename over it, where
+# the record itself may still be written: it is rewritten in place, with no
+# report.
+in_place_cases=(
+  "openat|\\.data\\.nxr\\.new-.*O_CREAT|EACCES"
+  "openat|\\.data\\.nxr\\.new-.*O_CREAT|EPERM"
+  "openat|\\.data\\.nxr\\.new-.*O_CREAT|EROFS"
+  "rename|\\.data\\.nxr\\.new-|EACCES"
+  "rename|\\.data\\.nxr\\.new-|EPERM"
+  "rename|\\.data\\.nxr\\.new-|EBUSY"
+  "rename|\\.data\\.nxr\\.new-|EXDEV"
+)
+for entry in "${in_place_cases[@]}"; do
+  IFS='|' read -r call pattern error <<<"$entry"
+  what="$error on $call ($pattern)"
+  when=$(occurrence "$call" "$pattern")
+  if [ -z "$when" ]; then
+    fail "$what: no such call in the trace"
+    continue
+  fi
+  printf '%s' "$old" >data.nxr
+  inode=$(stat -c %i data.nxr)
+  play "$ann_scores_1" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:error=$error:when=$when"
+  [ "$status" -eq 0 ] || fail "$what: exit status $status"
+  if grep -qF "in module" "$io/out"; then fail "$what: $(grep -F 'in module' "$io/out")"; fi
+  expect_record "$what" "$new"
+  [ "$(stat -c %i data.nxr)" = "$inode" ] || fail "$what: not rewritten in place"
+  expect_no_leftovers "$what"
+done
+
+# A lock on the record that another process never gives back: the save
+# gives up after a few seconds.
+printf '%s' "$old" >data.nxr
+play "$ann_scores_1" strace -f -qq -o /dev/null -e trace=flock -e inject=flock:error=EAGAIN
+expect_output "record locked for good" "Permission denied in module NIVO"
+[ "$status" -eq 0 ] || fail "record locked for good: exit status $status"
+expect_record "record locked for good" "$old"
+expect_no_leftovers "record locked for good"
+
 for entry in "${fault_cases[@]}"; do
   IFS='|' read -r call pattern error message after <<<"$entry"
   what="$error on $call ($pattern)"
@@ -118,7 +163,7 @@ for line in $(seq "$first" $((last + 3))); do
   when=$(awk -v name="$call" -v stop="$line" '
     { c = $2; sub(/\(.*/, "", c) } c == name { n++ } NR == stop { print n; exit }' "$trace")
   printf '%s' "$old" >data.nxr
-  rm -f data.nxr-*
+  rm -f .data.nxr.new-*
   play "$ann_scores_1" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:signal=KILL:when=$when"
   runs=$((runs + 1))
   # A call that the load moved past the end of the run kills nothing.
@@ -130,7 +175,7 @@ for line in $(seq "$first" $((last + 3))); do
   esac
   # The new file of a save killed before its rename is removed by the next
   # save.
-  if compgen -G 'data.nxr-*' >/dev/null; then
+  if compgen -G '.data.nxr.new-*' >/dev/null; then
     left_over=$((left_over + 1))
     printf '%s' "$old" >data.nxr
     play "$ann_scores_1"
@@ -138,7 +183,7 @@ for line in $(seq "$first" $((last + 3))); do
     expect_no_leftovers "save after a kill at $call #$when"
   fi
 done
-rm -f data.nxr-*
+rm -f .data.nxr.new-*
 [ "$saw_old" -gt 0 ] && [ "$saw_new" -gt 0 ] ||
   fail "kills left the old record $saw_old times and the new one $saw_new times"
 [ $((killed * 2)) -ge "$runs" ] || fail "only $killed of $runs runs were killed"

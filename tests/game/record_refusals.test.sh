@@ -3,7 +3,9 @@
 # new record, as root meets them: each gives its error at game over, and the
 # old record stays whole. Mode bits do not stop root, so the refusals are an
 # immutable file, capabilities dropped, a read-only mount and a full file
-# system, the last two in a private mount namespace.
+# system, the last two in a private mount namespace. A folder that takes no
+# new file, or a record mounted on its own, still lets a record that may be
+# written be rewritten in place.
 self=$(realpath "$0")
 source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
 
@@ -21,6 +23,19 @@ refused() {
   expect_record "$what" "$old"
 }
 
+# Saved all the same, into the record's own file.
+saved_in_place() {
+  local what=$1 inode
+  shift
+  printf '%s' "$old" >data.nxr
+  inode=$(stat -c %i data.nxr)
+  play "$ann_scores_1" "$@"
+  [ "$status" -eq 0 ] || fail "$what: exit status $status"
+  if grep -qF "in module" "$io/out"; then fail "$what: $(grep -F 'in module' "$io/out")"; fi
+  expect_record "$what" $'Ann\r\n 1 \r\n'
+  [ "$(stat -c %i data.nxr)" = "$inode" ] || fail "$what: not rewritten in place"
+}
+
 if [ -z "${IN_PRIVATE_NAMESPACE:-}" ]; then
 printf '%s' "$old" >data.nxr
 if chattr +i data.nxr 2>/dev/null; then
@@ -36,10 +51,10 @@ if command -v setpriv >/dev/null && setpriv --bounding-set=-dac_override true 2>
   chmod 444 data.nxr
   refused "read-only record without privileges" "Path/File access error" "${drop[@]}"
   chmod 644 data.nxr
-  # The new record is made beside the old one: a directory that takes no
-  # new file refuses the replacement too, and the old record stays.
+  # A directory that takes no new file: the record, which may be written,
+  # is rewritten in place.
   chmod 555 .
-  refused "read-only directory without privileges" "Path/File access error" "${drop[@]}"
+  saved_in_place "read-only directory without privileges" "${drop[@]}"
   chmod 755 .
   expect_no_leftovers "read-only directory"
 else
@@ -65,6 +80,14 @@ mount -o remount,bind,ro data.nxr
 refused "record on a read-only mount" "Permission denied"
 umount data.nxr
 expect_no_leftovers "record on a read-only mount"
+
+# The record alone mounted, as a container's volume: the rename over it is
+# refused, and it is rewritten in place.
+printf '%s' "$old" >data.nxr
+mount --bind data.nxr data.nxr
+saved_in_place "record mounted on its own"
+umount data.nxr
+expect_no_leftovers "record mounted on its own"
 
 # The whole directory read-only.
 mkdir ro

@@ -17,8 +17,8 @@ start_game() {
   keys="kP$n"$'\r'k
   for ((i = 0; i < n; i++)); do keys+="${winning[i]}"$'\r'; done
   mkfifo "$io/keys.$n"
-  "${private_shm[@]}" env LD_PRELOAD="$faketime_library" FAKETIME='2026-12-23 12:34:56.50' \
-    TZ=UTC "$NINTHWISE" <"$io/keys.$n" >"$io/out.$n" 2>"$io/err.$n" &
+  "${private_shm[@]}" "${frozen_clock[@]}" "$NINTHWISE" <"$io/keys.$n" >"$io/out.$n" \
+    2>"$io/err.$n" &
   pids[n]=$!
   exec {fd}>"$io/keys.$n"
   pipes[n]=$fd

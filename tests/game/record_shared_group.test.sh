@@ -18,8 +18,7 @@ play_as() {
   printf '%s' "$keys" >"$io/keys"
   status=0
   ("${private_shm[@]}" setpriv --reuid="$user" --regid="$user" --groups="$group" \
-    env LD_PRELOAD="$faketime_library" FAKETIME='2026-12-23 12:34:56.50' TZ=UTC \
-    "$NINTHWISE" <"$io/keys" >"$io/out" 2>"$io/err"
+    "${frozen_clock[@]}" "$NINTHWISE" <"$io/keys" >"$io/out" 2>"$io/err"
     exit $?) 2>/dev/null || status=$?
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -36,13 +37,16 @@ class RecordTest : public testing::ScratchDirectory {
   Printer& printer_ = io_.printer;
   ChannelTable channels_{printer_};
   GameState game_;
+  // The console double's pause returns at once: a held lock is given up
+  // without a wait.
+  Pause pause_ = [this](std::chrono::milliseconds time) { io_.console.pause(time); };
 
   // A game by this player with this score, against this record.
   void finish_game(const Text& player, Number score, Number record = 0) {
     game_.player_name = player;
     game_.score = score;
     game_.record_score = record;
-    update_record(game_, channels_, printer_);
+    update_record(game_, channels_, printer_, pause_);
   }
   // What the next start reads.
   GameState next_start() {
@@ -149,7 +153,7 @@ TEST_F(RecordTest, ALaterLowerGameOfTheRunKeepsTheHigherRecord) {
   finish_game("Ann", 9, 5);
   game_.player_name = "Ann";
   game_.score = 7;
-  update_record(game_, channels_, printer_);
+  update_record(game_, channels_, printer_, pause_);
   EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 9 \r\n");
   EXPECT_EQ(game_.record_score, 9);
 }
@@ -194,62 +198,131 @@ TEST_P(RecheckRecordTest, TheScoreMustBeatWhatTheFileHoldsNow) {
 INSTANTIATE_TEST_SUITE_P(Files, RecheckRecordTest, ::testing::ValuesIn(recheck_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Whether a process waits for a lock, as the host lists its locks.
-bool waits_for_a_lock(pid_t process) {
-  std::ifstream locks("/proc/locks");
-  const std::string pid = " " + std::to_string(process) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("->") != std::string::npos && line.find(pid) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// While another game replaces the record, a second one waits, then measures
-// itself against the record the first wrote.
-TEST_F(RecordTest, AReplacementWaitsForTheOneRunningAndKeepsItsBetterRecord) {
+// Another player's save holds the record's lock: this one waits through the
+// pause it is given, and once the lock is free takes the record the other
+// save renamed over the file meanwhile, which it does not beat.
+TEST_F(RecordTest, ASaveWaitsForTheOneRunningAndKeepsTheRecordItWrote) {
   write_file("data.nxr", "Bob\r\n 5 \r\n");
-  const int lock = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(lock, 0);
-  if (::flock(lock, LOCK_EX) != 0) GTEST_SKIP() << "no locks on this file system";
+  const int held = ::open("data.nxr", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  if (::flock(held, LOCK_EX) != 0) GTEST_SKIP() << "no locks on this file system";
+  int paused[2];
+  ASSERT_EQ(::pipe(paused), 0);
   const pid_t child = ::fork();
   if (child == 0) {
     // The copy of the lock would keep it held for the child itself.
-    ::close(lock);
+    ::close(held);
+    pause_ = [&](std::chrono::milliseconds time) {
+      [[maybe_unused]] const ssize_t told = ::write(paused[1], "p", 1);
+      ::usleep(static_cast<useconds_t>(time.count() * 1000));
+    };
     ::_exit(error_of([&] { finish_game("Ann", 6, 5); }));
   }
   ASSERT_GT(child, 0);
-  bool waited = false;
-  for (int tries = 0; tries < 1000 && !waited; ++tries) {
-    waited = waits_for_a_lock(child);
-    if (!waited) ::usleep(10000);
-  }
-  // The running game writes its better record and is done.
-  write_file("data.nxr", "Cy\r\n 9 \r\n");
-  ::close(lock);
+  pollfd waiting{paused[0], POLLIN, 0};
+  const bool waited = ::poll(&waiting, 1, 10'000) == 1;
+  // The running save renames its better record over the file and is done.
+  write_file("other-save", "Cy\r\n 9 \r\n");
+  ASSERT_EQ(::rename("other-save", "data.nxr"), 0);
+  ::close(held);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(paused[0]);
+  ::close(paused[1]);
   EXPECT_TRUE(waited);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(read_file("data.nxr"), "Cy\r\n 9 \r\n");
   EXPECT_EQ(listing(), "data.nxr ");
 }
 
-// A replacement killed before its rename left its new file; the next
-// replacement removes such files and only those.
-TEST_F(RecordTest, NewFilesLeftByAKilledReplacementAreRemoved) {
+struct HeldLockCase {
+  const char* name;
+  const char* locked;  // what another process has locked
+  int how;
+  int error;  // of the save
+};
+void PrintTo(const HeldLockCase& c, std::ostream* out) { *out << c.name; }
+
+const HeldLockCase held_lock_cases[] = {
+    {"record_by_a_reader", "data.nxr", LOCK_SH, permission_denied},
+    {"record_by_a_stopped_save", "data.nxr", LOCK_EX, permission_denied},
+    // The folder is not what saves lock: any player who may read it could
+    // hold that for good.
+    {"folder_by_a_reader", ".", LOCK_SH, 0},
+    {"folder_for_good", ".", LOCK_EX, 0},
+};
+
+class HeldLockTest : public RecordTest, public ::testing::WithParamInterface<HeldLockCase> {};
+
+// A lock that is not given back never freezes the game: the save pauses a
+// few seconds in all, then fails with the record as it was.
+TEST_P(HeldLockTest, IsWaitedForAFewSecondsAtMost) {
+  const HeldLockCase& c = GetParam();
   write_file("data.nxr", "Bob\r\n 5 \r\n");
-  write_file("data.nxr-Ab3xY9", "Dan\r\n");
-  write_file("data.nxr-000000", "");
-  for (const char* kept : {"data.nxr-Ab3xY", "data.nxr-Ab3xY90", "data.nxr-Ab.xY9",
-                           "data.nxrAb3xY9", "other.nxr-Ab3xY9"}) {
+  const int held = ::open(c.locked, O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  if (::flock(held, c.how | LOCK_NB) != 0) GTEST_SKIP() << "no locks on this file system";
+  std::chrono::milliseconds paused{0};
+  pause_ = [&](std::chrono::milliseconds time) { paused += time; };
+  game_.record_holder = "Bob";
+  EXPECT_EQ(error_of([&] { finish_game("Ann", 6, 5); }), c.error);
+  ::close(held);
+  if (c.error != 0) {
+    EXPECT_GE(paused, std::chrono::seconds(1));
+    EXPECT_LE(paused, std::chrono::seconds(10));
+    EXPECT_EQ(read_file("data.nxr"), "Bob\r\n 5 \r\n");
+    EXPECT_EQ(game_.record_score, 5);
+  } else {
+    EXPECT_EQ(paused, std::chrono::milliseconds(0));
+    EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 6 \r\n");
+  }
+  EXPECT_EQ(listing(), "data.nxr ");
+  EXPECT_FALSE(channels_.is_open(1));
+  EXPECT_FALSE(channels_.is_open(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, HeldLockTest, ::testing::ValuesIn(held_lock_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A save killed before its rename left its new file; the next save removes
+// such files of the player's and nothing that only looks like one.
+TEST_F(RecordTest, NewFilesLeftByAKilledSaveAreRemoved) {
+  write_file("data.nxr", "Bob\r\n 5 \r\n");
+  write_file(".data.nxr.new-Ab3xY9", "Dan\r\n");
+  write_file(".data.nxr.new-000000", "");
+  for (const char* kept :
+       {"data.nxr-backup", "data.nxr-before", "data.nxr-old123", "data.nxr-Ab3xY9",
+        ".data.nxr.new-Ab3xY", ".data.nxr.new-Ab3xY90", ".data.nxr.new-Ab.xY9",
+        "data.nxr.new-Ab3xY9", ".other.nxr.new-Ab3xY9", "keep-me"}) {
     write_file(kept, "kept");
   }
-  fs::create_directory("data.nxr-dirXY9");
+  fs::create_directory(".data.nxr.new-dirXY9");
+  fs::create_symlink("keep-me", ".data.nxr.new-linkXY");
+  // Another player's file with the mark is that player's to remove.
+  write_file(".data.nxr.new-theirs", "Cy\r\n");
+  const bool theirs = ::chown(".data.nxr.new-theirs", 4801, 4801) == 0;
   finish_game("Ann", 6, 5);
   EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 6 \r\n");
+  EXPECT_EQ(read_file("keep-me"), "kept");
   EXPECT_EQ(listing(),
-            "data.nxr data.nxr-Ab.xY9 data.nxr-Ab3xY data.nxr-Ab3xY90 data.nxr-dirXY9 "
-            "data.nxrAb3xY9 other.nxr-Ab3xY9 ");
+            std::string(".data.nxr.new-Ab.xY9 .data.nxr.new-Ab3xY .data.nxr.new-Ab3xY90 "
+                        ".data.nxr.new-dirXY9 .data.nxr.new-linkXY ") +
+                (theirs ? ".data.nxr.new-theirs " : "") +
+                ".other.nxr.new-Ab3xY9 data.nxr data.nxr-Ab3xY9 data.nxr-backup data.nxr-before "
+                "data.nxr-old123 data.nxr.new-Ab3xY9 keep-me ");
+}
+
+// The same beside a linked record's file: only the game's own new files go.
+TEST_F(RecordTest, FilesBesideALinkedRecordAreKept) {
+  fs::create_directory("store");
+  write_file("store/real.nxr", "Bob\r\n 5 \r\n");
+  write_file("store/real.nxr-backup", "kept");
+  write_file("store/.real.nxr.new-Ab3xY9", "Dan\r\n");
+  fs::create_symlink("store/real.nxr", "data.nxr");
+  finish_game("Ann", 6, 5);
+  EXPECT_EQ(read_file("store/real.nxr"), "Ann\r\n 6 \r\n");
+  EXPECT_EQ(read_file("store/real.nxr-backup"), "kept");
+  EXPECT_FALSE(fs::exists("store/.real.nxr.new-Ab3xY9"));
 }
 
 TEST_F(RecordTest, AMissingRecordIsCreated) {
@@ -347,12 +420,18 @@ TEST_F(RecordTest, EveryByteAnywhereInANameReadsBack) {
   }
 }
 
+// Each round starts from a new file, so that the last round's mode does not
+// stop the next one's fixture. A file its player may not write is not
+// replaced (root may write any).
 TEST_F(RecordTest, TheReplacedFileKeepsItsPermissionBitsAndOwner) {
   for (const mode_t mode : {0640, 0600, 0444, 0604}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    fs::remove("data.nxr");
     write_file("data.nxr", "Bob\r\n 5 \r\n");
     ASSERT_EQ(::chmod("data.nxr", mode), 0);
     const bool privileged = ::chown("data.nxr", 1234, 4321) == 0;
-    finish_game("Ann", 6, 5);
+    const bool writable = ::access("data.nxr", W_OK) == 0;
+    const int error = error_of([&] { finish_game("Ann", 6, 5); });
     struct stat status {};
     ASSERT_EQ(::stat("data.nxr", &status), 0);
     EXPECT_EQ(status.st_mode & 07777, mode);
@@ -360,9 +439,47 @@ TEST_F(RecordTest, TheReplacedFileKeepsItsPermissionBitsAndOwner) {
       EXPECT_EQ(status.st_uid, 1234u);
       EXPECT_EQ(status.st_gid, 4321u);
     }
-    EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 6 \r\n");
+    if (writable) {
+      EXPECT_EQ(error, 0);
+      EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 6 \r\n");
+    } else {
+      EXPECT_EQ(error, path_file_access_error);
+      EXPECT_EQ(read_file("data.nxr"), "Bob\r\n 5 \r\n");
+    }
+    EXPECT_EQ(listing(), "data.nxr ");
   }
 }
+
+// A game that only equals the record, or scores less, leaves the file alone:
+// even one removed during the game is not created again.
+struct UntouchedCase {
+  const char* name;
+  Number record;
+  Number score;
+  bool created;
+};
+void PrintTo(const UntouchedCase& c, std::ostream* out) { *out << c.name; }
+
+const UntouchedCase untouched_cases[] = {
+    {"equal", 5, 5, false},
+    {"lower", 5, 4, false},
+    {"one_higher", 5, 6, true},
+};
+
+class RemovedRecordTest : public RecordTest, public ::testing::WithParamInterface<UntouchedCase> {};
+
+TEST_P(RemovedRecordTest, IsCreatedOnlyByABetterScore) {
+  const UntouchedCase& c = GetParam();
+  finish_game("Ann", c.score, c.record);
+  EXPECT_EQ(fs::exists("data.nxr"), c.created);
+  if (c.created) {
+    EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 6 \r\n");
+  }
+  EXPECT_EQ(listing(), c.created ? "data.nxr " : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scores, RemovedRecordTest, ::testing::ValuesIn(untouched_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordTest, ANewRecordFileGetsTheUsualPermissions) {
   const mode_t previous = ::umask(022);
@@ -426,6 +543,182 @@ TEST_F(RecordTest, AChainOfLinksIntoAnotherFolderReplacesItsEnd) {
   EXPECT_EQ(next_start().record_holder, "Ann");
 }
 
+// A link named data.nxr that someone else made: followed only where its
+// maker could have put the file there anyway (the folder is the maker's, or
+// the file is), otherwise refused with the file it leads to left alone.
+// Root plays here, so that the test can give the link to another user.
+struct TrustCase {
+  const char* name;
+  uid_t link_owner;
+  uid_t folder_owner;
+  uid_t file_owner;
+  bool followed;
+};
+void PrintTo(const TrustCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr uid_t co_player = 4801;
+
+const TrustCase trust_cases[] = {
+    {"planted_by_a_co_player", co_player, 0, 0, false},
+    {"made_by_the_folders_owner", co_player, co_player, 0, true},
+    {"leading_to_its_makers_file", co_player, 0, co_player, true},
+    {"made_by_the_player", 0, co_player, co_player, true},
+};
+
+class LinkTrustTest : public RecordTest, public ::testing::WithParamInterface<TrustCase> {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  }
+};
+
+TEST_P(LinkTrustTest, ALinkIsFollowedOnlyWhereItsMakerIsTrusted) {
+  const TrustCase& c = GetParam();
+  write_file("private", "Secret\r\n 5 \r\n");
+  ASSERT_EQ(::chown("private", c.file_owner, c.file_owner), 0);
+  fs::create_symlink("private", "data.nxr");
+  ASSERT_EQ(::lchown("data.nxr", c.link_owner, c.link_owner), 0);
+  ASSERT_EQ(::chown(directory_.c_str(), c.folder_owner, c.folder_owner), 0);
+  const int loaded = error_of([&] { load_record(game_, channels_); });
+  const int saved = error_of([&] { finish_game("Ann", 6, 5); });
+  EXPECT_TRUE(fs::is_symlink("data.nxr"));
+  if (c.followed) {
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(read_file("private"), "Ann\r\n 6 \r\n");
+  } else {
+    EXPECT_EQ(loaded, path_file_access_error);
+    EXPECT_EQ(saved, path_file_access_error);
+    EXPECT_EQ(read_file("private"), "Secret\r\n 5 \r\n");
+  }
+  EXPECT_EQ(listing(), "data.nxr private ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkTrustTest, ::testing::ValuesIn(trust_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every link of a chain is judged: the player's own link into a link that a
+// co-player planted is refused all the same.
+TEST_F(RecordTest, APlantedLinkFurtherDownAChainIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  write_file("private", "Secret\r\n 5 \r\n");
+  fs::create_symlink("private", "hop");
+  ASSERT_EQ(::lchown("hop", co_player, co_player), 0);
+  fs::create_symlink("hop", "data.nxr");
+  EXPECT_EQ(error_of([&] { finish_game("Ann", 6, 5); }), path_file_access_error);
+  EXPECT_EQ(read_file("private"), "Secret\r\n 5 \r\n");
+}
+
+// A save that cannot read the record again under its lock (here: no
+// descriptor left for it, or for what comes before) reports that, and a
+// better record written since is never replaced by a lower score.
+TEST_F(RecordTest, AFailedReadingAgainUnderTheLockEndsTheSave) {
+  for (rlim_t spare = 0; spare <= 6; ++spare) {
+    SCOPED_TRACE("descriptors beyond the standard ones: " + std::to_string(spare));
+    write_file("data.nxr", "Cy\r\n 9 \r\n");
+    const int error = error_in_child(
+        [&] {
+          ::close_range(3, ~0U, 0);
+          const rlimit limit{3 + spare, 3 + spare};
+          return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+        },
+        [&] { finish_game("Ann", 6, 5); });
+    EXPECT_NE(error, -1);
+    if (spare == 0) {
+      EXPECT_EQ(error, too_many_files);
+    }
+    EXPECT_EQ(read_file("data.nxr"), "Cy\r\n 9 \r\n");
+    EXPECT_EQ(listing(), "data.nxr ");
+  }
+}
+
+// The bytes this process may map now, from the host's own account.
+std::size_t mapped_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A holder line of 10 MB is read at start and again under the lock in a few
+// megabytes of memory; the first 255 bytes of it are the holder.
+TEST_F(RecordTest, AnEnormousHolderLineIsReadInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer maps more than any limit of address space allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer maps more than any limit of address space allows";
+#endif
+#endif
+  const std::string holder(10'000'000, 'N');
+  write_file("data.nxr", holder + "\r\n 3 \r\n");
+  load_record(game_, channels_);
+  EXPECT_EQ(game_.record_holder, holder.substr(0, 255));
+  EXPECT_EQ(game_.record_score, 3);
+  const int error = error_in_child(
+      [] {
+        const rlim_t room = mapped_bytes() + 8'000'000;
+        const rlimit limit{room, room};
+        return ::setrlimit(RLIMIT_AS, &limit) == 0;
+      },
+      [&] {
+        GameState game;
+        ChannelTable channels(printer_);
+        load_record(game, channels);
+        game.player_name = "Ann";
+        game.score = 6;
+        update_record(game, channels, printer_, pause_);
+      });
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 6 \r\n");
+}
+
+// Where the folder takes no new file or refuses the rename, a record that
+// may be written is rewritten in place: the same file, its new content whole.
+class InPlaceTest : public RecordTest {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    write_file("data.nxr", "Bob\r\n 5 \r\n");
+    struct stat status {};
+    ASSERT_EQ(::stat("data.nxr", &status), 0);
+    inode_ = status.st_ino;
+  }
+  void expect_rewritten_in_place() {
+    EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 6 \r\n");
+    struct stat status {};
+    ASSERT_EQ(::stat("data.nxr", &status), 0);
+    EXPECT_EQ(status.st_ino, inode_);
+    EXPECT_EQ(listing(), "data.nxr ");
+  }
+  ino_t inode_ = 0;
+};
+
+TEST_F(InPlaceTest, AFolderThatTakesNoNewFile) {
+  if (!testing::make_immutable(directory_.string())) GTEST_SKIP() << "chattr +i is not supported";
+  const int error = error_of([&] { finish_game("Ann", 6, 5); });
+  testing::make_mutable(directory_.string());
+  EXPECT_EQ(error, 0);
+  expect_rewritten_in_place();
+}
+
+// A record mounted on its own, as a container's volume: the rename over a
+// mount point is refused.
+TEST_F(InPlaceTest, ARecordMountedOnItsOwn) {
+  const std::string record = (directory_ / "data.nxr").string();
+  const int error = error_in_child(
+      [&] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount(record.c_str(), record.c_str(), nullptr, MS_BIND, nullptr) == 0;
+      },
+      [&] { finish_game("Ann", 6, 5); });
+  if (error == -1) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(error, 0);
+  expect_rewritten_in_place();
+}
+
 // A refused or failed replacement: the error, the old record whole, no new
 // file left behind, and the record in memory unchanged.
 class RefusedUpdateTest : public RecordTest {
@@ -466,14 +759,6 @@ TEST_F(RefusedUpdateTest, AnImmutableRecordIsNotReplaced) {
   expect_untouched();
   EXPECT_EQ(game_.record_score, 5);
   EXPECT_EQ(game_.record_holder, "Bob");
-}
-
-TEST_F(RefusedUpdateTest, ADirectoryThatTakesNoNewFileLeavesTheRecord) {
-  if (!testing::make_immutable(directory_.string())) GTEST_SKIP() << "chattr +i is not supported";
-  const int error = error_of([&] { finish_game("Ann", 6, 5); });
-  testing::make_mutable(directory_.string());
-  EXPECT_EQ(error, path_file_access_error);
-  expect_untouched();
 }
 
 TEST_F(RefusedUpdateTest, AReadOnlyFileSystemIsAWriteProtectedMedium) {
