@@ -24,10 +24,12 @@ std::unique_ptr<char[]> make_buffer(std::size_t size) {
 }
 
 // Makes a rename durable. A directory that cannot be flushed this way (EINVAL)
-// has nothing the host would flush.
+// has nothing the host would flush; one that this player may not open (a
+// drop-box folder) is flushed by the host in its own time: the new record is
+// in place all the same.
 int sync_directory(const std::string& directory) {
   FileHandle handle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!handle.is_open()) return errno;
+  if (!handle.is_open()) return errno == EACCES ? 0 : errno;
   const int failure = handle.sync();
   if (failure == EINVAL) return 0;
   return failure;

@@ -26,13 +26,14 @@ frozen_clock=(env LD_PRELOAD="$faketime_library" FAKETIME='2026-12-23 12:34:56.5
 # game's directory may be made read-only or full.
 work=$(mktemp -d)
 io=$(mktemp -d)
+others_bin=
 cleanup() {
   cd /
   # Mounts a test made inside the directories go first, deepest first.
   awk -v w="$work/" 'index($2, w) == 1 { print $2 }' /proc/self/mounts | sort -r |
     while read -r mount_point; do umount "$mount_point" 2>/dev/null || true; done
   chattr -R -i "$work" 2>/dev/null || true
-  rm -rf "$work" "$io"
+  rm -rf "$work" "$io" ${others_bin:+"$others_bin"}
 }
 trap cleanup EXIT
 cd "$work"
@@ -76,10 +77,11 @@ fi
 record_bytes() { od -An -c "${1:-data.nxr}" | tr -s ' \n' ' '; }
 bytes_of() { printf '%s' "$1" | od -An -c | tr -s ' \n' ' '; }
 
+# The record file's bytes (or those of the file named third).
 expect_record() {
-  local what=$1 expected=$2
-  if [ "$(record_bytes)" != "$(bytes_of "$expected")" ]; then
-    fail "$what: record file is$(record_bytes), expected$(bytes_of "$expected")"
+  local what=$1 expected=$2 file=${3:-data.nxr}
+  if [ "$(record_bytes "$file")" != "$(bytes_of "$expected")" ]; then
+    fail "$what: $file is$(record_bytes "$file"), expected$(bytes_of "$expected")"
   fi
 }
 
@@ -99,4 +101,56 @@ expect_no_leftovers() {
   local left
   left=$(ls -A | grep -v -x -e data.nxr "${@/#/-e}" || true)
   [ -z "$left" ] || fail "$what: left behind: $left"
+}
+
+# Other players are bare numeric ids, made only for the runs of the program;
+# no user or group is added to the system. They need root and setpriv, and a
+# copy of the program that they may run: the build tree may lie in a home
+# folder of mode 700 (root's, on Debian), which they cannot pass.
+needs_other_players() {
+  command -v setpriv >/dev/null || skip "setpriv is not installed"
+  [ "$(id -u)" -eq 0 ] || skip "playing as other users needs root"
+  others_bin=$(mktemp -d)
+  chmod 755 "$others_bin"
+  install -m 755 "$NINTHWISE" "$others_bin/ninthwise"
+}
+
+# Plays as that user, a member of the groups given (a comma-separated list;
+# the user's own id when none) and of nothing else, as play does. The clock's
+# library is loaded into the game only: loaded into setpriv as well, it would
+# make its files as root and then fail to open them as the player. Any
+# further arguments are a command that setpriv runs under (strace ...).
+play_as() {
+  local user=$1 groups=$2 keys=$3
+  shift 3
+  printf '%s' "$keys" >"$io/keys"
+  status=0
+  ("${private_shm[@]}" "$@" setpriv --reuid="$user" --regid="$user" --groups="${groups:-$user}" \
+    "${frozen_clock[@]}" "$others_bin/ninthwise" <"$io/keys" >"$io/out" 2>"$io/err"
+    exit $?) 2>/dev/null || status=$?
+}
+
+# The game ended by itself, with no report.
+expect_clean_end() {
+  local what=$1
+  [ "$status" -eq 0 ] || fail "$what: exit status $status"
+  if grep -qF "in module" "$io/out"; then fail "$what: $(grep -F 'in module' "$io/out")"; fi
+}
+
+# Owner, group and permission bits of the record.
+expect_owners() {
+  local what=$1 expected=$2 actual
+  actual=$(stat -c '%u:%g %a' data.nxr)
+  [ "$actual" = "$expected" ] || fail "$what: record is $actual, expected $expected"
+}
+
+# Polls until the command succeeds, for at most the seconds given.
+eventually() {
+  local seconds=$1 tries
+  shift
+  for ((tries = seconds * 20; tries > 0; tries--)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
 }
