@@ -81,37 +81,17 @@ fault_cases=(
   # The new record is in place; that it may not be on the disk yet is still
   # reported.
   "fsync|!data\\.nxr|EIO|Device fault|new"
+  # Refusals of the new file beside the record or of the rename over it,
+  # where the record itself may still be written: it is rewritten in place,
+  # with no report.
+  "openat|\\.data\\.nxr\\.new-.*O_CREAT|EACCES|-|in place"
+  "openat|\\.data\\.nxr\\.new-.*O_CREAT|EPERM|-|in place"
+  "openat|\\.data\\.nxr\\.new-.*O_CREAT|EROFS|-|in place"
+  "rename|\\.data\\.nxr\\.new-|EACCES|-|in place"
+  "rename|\\.data\\.nxr\\.new-|EPERM|-|in place"
+  "rename|\\.data\\.nxr\\.new-|EBUSY|-|in place"
+  "rename|\\.data\\.nxr\\.new-|EXDEV|-|in place"
 )
-# Refusals of the new file beside the record or of the rename over it, where
-# the record itself may still be written: it is rewritten in place, with no
-# report.
-in_place_cases=(
-  "openat|\\.data\\.nxr\\.new-.*O_CREAT|EACCES"
-  "openat|\\.data\\.nxr\\.new-.*O_CREAT|EPERM"
-  "openat|\\.data\\.nxr\\.new-.*O_CREAT|EROFS"
-  "rename|\\.data\\.nxr\\.new-|EACCES"
-  "rename|\\.data\\.nxr\\.new-|EPERM"
-  "rename|\\.data\\.nxr\\.new-|EBUSY"
-  "rename|\\.data\\.nxr\\.new-|EXDEV"
-)
-for entry in "${in_place_cases[@]}"; do
-  IFS='|' read -r call pattern error <<<"$entry"
-  what="$error on $call ($pattern)"
-  when=$(occurrence "$call" "$pattern")
-  if [ -z "$when" ]; then
-    fail "$what: no such call in the trace"
-    continue
-  fi
-  printf '%s' "$old" >data.nxr
-  inode=$(stat -c %i data.nxr)
-  play "$ann_scores_1" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:error=$error:when=$when"
-  [ "$status" -eq 0 ] || fail "$what: exit status $status"
-  if grep -qF "in module" "$io/out"; then fail "$what: $(grep -F 'in module' "$io/out")"; fi
-  expect_record "$what" "$new"
-  [ "$(stat -c %i data.nxr)" = "$inode" ] || fail "$what: not rewritten in place"
-  expect_no_leftovers "$what"
-done
-
 # A lock on the record that another process never gives back: the save
 # gives up after a few seconds.
 printf '%s' "$old" >data.nxr
@@ -130,10 +110,22 @@ for entry in "${fault_cases[@]}"; do
     continue
   fi
   printf '%s' "$old" >data.nxr
+  inode=$(stat -c %i data.nxr)
   play "$ann_scores_1" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:error=$error:when=$when"
-  expect_output "$what" "$message in module NIVO"
   [ "$status" -eq 0 ] || fail "$what: exit status $status"
-  if [ "$after" = old ]; then expect_record "$what" "$old"; else expect_record "$what" "$new"; fi
+  if [ "$message" = - ]; then
+    if grep -qF "in module" "$io/out"; then fail "$what: $(grep -F 'in module' "$io/out")"; fi
+  else
+    expect_output "$what" "$message in module NIVO"
+  fi
+  case $after in
+    old) expect_record "$what" "$old" ;;
+    new) expect_record "$what" "$new" ;;
+    "in place")
+      expect_record "$what" "$new"
+      [ "$(stat -c %i data.nxr)" = "$inode" ] || fail "$what: not rewritten in place"
+      ;;
+  esac
   expect_no_leftovers "$what"
 done
 

@@ -48,6 +48,12 @@ class RecordTest : public testing::ScratchDirectory {
     game_.record_score = record;
     update_record(game_, channels_, printer_, pause_);
   }
+  // Nothing of the save stays open, and nothing but the record is left.
+  void expect_only_the_record_left() {
+    EXPECT_EQ(listing(), "data.nxr ");
+    EXPECT_FALSE(channels_.is_open(1));
+    EXPECT_FALSE(channels_.is_open(3));
+  }
   // What the next start reads.
   GameState next_start() {
     ChannelTable channels(printer_);
@@ -111,6 +117,7 @@ struct UpdateCase {
   Number record;
   Number score;
   bool rewritten;
+  bool removed = false;  // the record file was removed during the game
 };
 void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.name; }
 
@@ -120,6 +127,11 @@ const UpdateCase update_cases[] = {
     {"lower", 5, 4, false},
     {"first_turn_lost_against_0", 0, 0, false},
     {"one_won_turn_against_0", 0, 1, true},
+    // A game that only equals the record, or scores less, leaves the file
+    // alone: one removed during the game is not created again.
+    {"equal_score_record_removed", 5, 5, false, true},
+    {"lower_record_removed", 5, 4, false, true},
+    {"one_higher_record_removed", 5, 6, true, true},
 };
 
 class UpdateRecordTest : public RecordTest, public ::testing::WithParamInterface<UpdateCase> {};
@@ -127,7 +139,7 @@ class UpdateRecordTest : public RecordTest, public ::testing::WithParamInterface
 TEST_P(UpdateRecordTest, RewritesOnlyABetterScore) {
   const UpdateCase& c = GetParam();
   const std::string old = "Bob\r\n " + std::to_string(static_cast<int>(c.record)) + " \r\n";
-  write_file("data.nxr", old);
+  if (!c.removed) write_file("data.nxr", old);
   game_.record_holder = "Bob";
   finish_game("Ann", c.score, c.record);
   if (c.rewritten) {
@@ -136,11 +148,13 @@ TEST_P(UpdateRecordTest, RewritesOnlyABetterScore) {
     EXPECT_EQ(game_.record_score, c.score);
     EXPECT_EQ(game_.record_holder, "Ann");
   } else {
-    EXPECT_EQ(read_file("data.nxr"), old);
+    if (!c.removed) {
+      EXPECT_EQ(read_file("data.nxr"), old);
+    }
     EXPECT_EQ(game_.record_score, c.record);
     EXPECT_EQ(game_.record_holder, "Bob");
   }
-  EXPECT_EQ(listing(), "data.nxr ");
+  EXPECT_EQ(listing(), c.removed && !c.rewritten ? "" : "data.nxr ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scores, UpdateRecordTest, ::testing::ValuesIn(update_cases),
@@ -190,9 +204,7 @@ TEST_P(RecheckRecordTest, TheScoreMustBeatWhatTheFileHoldsNow) {
   EXPECT_EQ(read_file("data.nxr"), c.after);
   EXPECT_EQ(game_.record_holder, c.holder);
   EXPECT_EQ(game_.record_score, c.record);
-  EXPECT_EQ(listing(), "data.nxr ");
-  EXPECT_FALSE(channels_.is_open(1));
-  EXPECT_FALSE(channels_.is_open(3));
+  expect_only_the_record_left();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RecheckRecordTest, ::testing::ValuesIn(recheck_cases),
@@ -276,9 +288,7 @@ TEST_P(HeldLockTest, IsWaitedForAFewSecondsAtMost) {
     EXPECT_EQ(paused, std::chrono::milliseconds(0));
     EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 6 \r\n");
   }
-  EXPECT_EQ(listing(), "data.nxr ");
-  EXPECT_FALSE(channels_.is_open(1));
-  EXPECT_FALSE(channels_.is_open(3));
+  expect_only_the_record_left();
 }
 
 INSTANTIATE_TEST_SUITE_P(Locks, HeldLockTest, ::testing::ValuesIn(held_lock_cases),
@@ -449,37 +459,6 @@ TEST_F(RecordTest, TheReplacedFileKeepsItsPermissionBitsAndOwner) {
     EXPECT_EQ(listing(), "data.nxr ");
   }
 }
-
-// A game that only equals the record, or scores less, leaves the file alone:
-// even one removed during the game is not created again.
-struct UntouchedCase {
-  const char* name;
-  Number record;
-  Number score;
-  bool created;
-};
-void PrintTo(const UntouchedCase& c, std::ostream* out) { *out << c.name; }
-
-const UntouchedCase untouched_cases[] = {
-    {"equal", 5, 5, false},
-    {"lower", 5, 4, false},
-    {"one_higher", 5, 6, true},
-};
-
-class RemovedRecordTest : public RecordTest, public ::testing::WithParamInterface<UntouchedCase> {};
-
-TEST_P(RemovedRecordTest, IsCreatedOnlyByABetterScore) {
-  const UntouchedCase& c = GetParam();
-  finish_game("Ann", c.score, c.record);
-  EXPECT_EQ(fs::exists("data.nxr"), c.created);
-  if (c.created) {
-    EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 6 \r\n");
-  }
-  EXPECT_EQ(listing(), c.created ? "data.nxr " : "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Scores, RemovedRecordTest, ::testing::ValuesIn(untouched_cases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordTest, ANewRecordFileGetsTheUsualPermissions) {
   const mode_t previous = ::umask(022);
