@@ -6,7 +6,8 @@
 # little first.
 source "$NINTHWISE_SOURCE/tests/support/common.bash"
 
-left_processes() { nw_processes_with "NINTHWISE=$NINTHWISE"; }
+# Not the one that started this check, should it carry the program too.
+left_processes() { nw_processes_with "NINTHWISE=$NINTHWISE" "$PPID"; }
 left_folders() {
   local dir program
   for dir in "${TMPDIR:-/tmp}"/ninthwise-test.*; do
@@ -19,7 +20,8 @@ nothing_left() { [[ -z "$(left_processes)$(left_folders)" ]]; }
 nw_case "nothing of the suite left after it"
 if ! nw_poll 15 nothing_left; then
   for pid in $(left_processes); do
-    nw_fail "process left: $(ps -o pid=,args= -p "$pid")"
+    # One that ended since it was listed is not left.
+    if process=$(ps -o pid=,user=,args= -p "$pid"); then nw_fail "process left: $process"; fi
   done
   for dir in $(left_folders); do nw_fail "folder left: $dir"; done
 fi
