@@ -25,6 +25,8 @@
 #   nw_private_mounts_work   Whether a private mount namespace with a mount
 #                            in it works here (a skip's reason if not).
 #
+# Every helper is safe under `set -e`.
+#
 # A test may be ended by SIGKILL (a CTest timeout, an interrupted run, the
 # out-of-memory killer), which runs no trap. So each scratch folder has a
 # guard: a process of its own session, outside the test's process tree, that
@@ -128,8 +130,6 @@ nw_scratch() {
   nw_sweep "$base"
   NW_DIR=$(mktemp -d "$base/ninthwise-test.XXXXXX")
   mkdir "$NW_DIR/tmux"
-  # The owner: this shell, and whether it leads its process group (as under
-  # CTest), whose members are then the test's own processes.
   nw_identity $$
   # The owner, and the program under test, by which the check after the
   # whole suite knows the folders of its build. Put in place whole: another
@@ -180,20 +180,18 @@ nw_processes_with() {
   done
 }
 
-# Safe under `set -e`, as every helper here.
 # Ends every tmux server with its socket in DIR/tmux (their panes hung up,
-# as a closed terminal window does), then every other process of the
-# folder's but the PIDs named; then removes DIR, the mounts below it first,
-# deepest first, and any immutable flag a test set.
+# as a closed terminal window does), then every other process that carries
+# the folder; then removes DIR, the mounts below it first, deepest first,
+# and any immutable flag a test set.
 nw_remove_scratch() {
   local dir=$1 socket pid
-  shift
   [[ -n "$dir" && -d "$dir" ]] || return 0
   cd /
   for socket in "$dir"/tmux/*; do
     if [[ -S "$socket" ]]; then tmux -S "$socket" kill-server 2> /dev/null || true; fi
   done
-  for pid in $(nw_processes_with "NW_SCRATCH=$dir" "$@"); do
+  for pid in $(nw_processes_with "NW_SCRATCH=$dir"); do
     kill -KILL "$pid" 2> /dev/null || true
   done
   awk -v d="$dir/" 'index($2, d) == 1 { print $2 }' /proc/self/mounts | sort -r |
