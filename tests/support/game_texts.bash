@@ -15,6 +15,12 @@
 # form. The whole transcript, bytes and all, is $NW_OPENING_TRANSCRIPT.
 
 NW_OPENING_TRANSCRIPT=$NINTHWISE_SOURCE/tests/support/opening.transcript
+# Empty lines in place of a file that is not there would read as a game
+# that printed nothing.
+if [[ ! -r "$NW_OPENING_TRANSCRIPT" ]]; then
+  echo "cannot read the test data $NW_OPENING_TRANSCRIPT" >&2
+  exit 1
+fi
 
 # Line FIRST to LAST of the transcript, without its CR and the bell.
 opening_lines() { tr -d '\r\a' < "$NW_OPENING_TRANSCRIPT" | sed -n "$1,$2p"; }
