@@ -220,7 +220,17 @@ void PosixTerminal::pause(std::chrono::milliseconds time) {
 void PosixTerminal::restore() {
   if (restored_) return;
   restored_ = true;
-  if (output_.displayed()) renderer_.give_back();
+  if (output_.displayed()) {
+    // A resize since the last wait: the end's output was drawn for the old
+    // size and scroll region, so the screen is drawn again for the new one
+    // before the shell gets it.
+    if (signals_.take_resize()) {
+      query_size();
+      renderer_.repaint();
+      renderer_.present();
+    }
+    renderer_.give_back();
+  }
   take_rendered();
   output_.flush(TerminalOutput::Handover::everything, false);
   modes_.leave_raw();

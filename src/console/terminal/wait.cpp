@@ -46,8 +46,12 @@ WaitEnd wait_for(int fd, WaitFor direction, std::optional<WaitClock::time_point>
       signals.drain_wake();
       woken = true;
     }
+    const bool signalled = woken || signals.ending_signal() != 0;
+    // Input waits for the signal to be acted on first: a resize that came
+    // with the last key is then shown before that key ends the program.
+    if (signalled && direction == WaitFor::readable) return WaitEnd::signal;
     if (count > 0 && ready[0].revents != 0) return WaitEnd::ready;
-    if (woken || signals.ending_signal() != 0) return WaitEnd::signal;
+    if (signalled) return WaitEnd::signal;
     if (deadline && WaitClock::now() >= *deadline) return WaitEnd::deadline;
   }
 }

@@ -24,11 +24,13 @@ using WaitClock = std::chrono::steady_clock;
 
 // Waits until the descriptor is ready, the deadline passes or a signal is
 // recorded; no descriptor (fd < 0) waits for the other two alone, and no
-// deadline waits as long as it takes. A descriptor that is ready wins over a
-// signal recorded at the same time, so that output still goes out while the
-// program ends; but once an ending signal is recorded the wait never blocks,
-// whatever the descriptor. A hang-up or an error on the descriptor counts as
-// ready: the read or write that follows reports it.
+// deadline waits as long as it takes. A signal recorded while the wait ran,
+// or an ending one recorded at all, is reported before input that came with
+// it, so that the caller acts on the signal before the input; but a
+// descriptor ready for output wins over it, so that output still goes out
+// while the program ends. Once an ending signal is recorded the wait never
+// blocks, whatever the descriptor. A hang-up or an error on the descriptor
+// counts as ready: the read or write that follows reports it.
 WaitEnd wait_for(int fd, WaitFor direction, std::optional<WaitClock::time_point> deadline,
                  const SignalWatch& signals);
 

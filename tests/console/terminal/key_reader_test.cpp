@@ -3,16 +3,22 @@
 #include "console/terminal/key_reader.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "support/pseudo_terminal.hpp"
 
 namespace ninthwise {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::signal_is_default;
+using testing::Watchdog;
 
 constexpr WaitClock::time_point start{std::chrono::seconds(1000)};
 constexpr milliseconds wait = KeyDecoder::sequence_wait;
@@ -101,6 +107,28 @@ TEST(KeyReaderQueue, KeysInOrderAndClearDropsAll) {
   EXPECT_EQ(reader.resolves_at(), std::nullopt);
   reader.feed("B", start);
   EXPECT_EQ(taken(reader), (std::vector<BiosKey>{{'B', 0}}));
+}
+
+// A resize that came with a key is reported by the read before the key is
+// read, so that the caller acts on it first.
+TEST(KeyReaderSignals, ASignalThatCameWithAKeyComesFirst) {
+  if (!signal_is_default(SIGWINCH)) GTEST_SKIP() << "SIGWINCH is not at its default here";
+  SignalWatch signals;
+  int keyboard[2];
+  ASSERT_EQ(pipe(keyboard), 0);
+  {
+    KeyReader reader(keyboard[0], signals);
+    Watchdog watchdog;
+    ASSERT_EQ(write(keyboard[1], "k", 1), 1);
+    raise(SIGWINCH);
+    EXPECT_EQ(reader.read(std::nullopt), WaitEnd::signal);
+    EXPECT_FALSE(reader.has_key());
+    EXPECT_TRUE(signals.take_resize());
+    EXPECT_EQ(reader.read(std::nullopt), WaitEnd::ready);
+    EXPECT_EQ(taken(reader), (std::vector<BiosKey>{{'k', 0}}));
+  }
+  close(keyboard[0]);
+  close(keyboard[1]);
 }
 
 }  // namespace

@@ -266,6 +266,30 @@ TEST(PosixTerminalScreen, RepaintAfterResizeShowsTheShadowClipped) {
   EXPECT_TRUE(grown.ends_with("\x1b[11Bw\r\n\n v")) << grown;
 }
 
+// A resize after the last wait (one that came with the key ending the game,
+// say) is acted on before the terminal is given back: the screen is drawn
+// again for the new size, and only then handed to the shell.
+TEST(PosixTerminalScreen, ResizeSinceTheLastWaitIsDrawnBeforeTheGiveBack) {
+  if (!signal_is_default(SIGWINCH)) GTEST_SKIP() << "SIGWINCH is not at its default here";
+  Environment environment("C.UTF-8", "xterm");
+  Pty pty;
+  REQUIRE_PTY(pty);
+  PosixTerminal terminal(pty.streams());
+  sent_by(pty, terminal, [&] {
+    terminal.blank_rows(1, 25);
+    terminal.write_cell(2, 5, 'z');
+    terminal.scroll_rows(1, 24);
+  });
+  pty.resize(30, 100);
+  raise(SIGWINCH);
+  terminal.restore();
+  const std::string end = pty.sent();
+  const auto redrawn = end.find("\x1b[2J");
+  ASSERT_NE(redrawn, std::string::npos) << ::testing::PrintToString(end);
+  EXPECT_NE(end.find('z', redrawn), std::string::npos) << ::testing::PrintToString(end);
+  EXPECT_TRUE(end.ends_with("\x1b[?25h")) << ::testing::PrintToString(end);
+}
+
 struct KeyCase {
   const char* name;
   std::string typed;

@@ -104,10 +104,25 @@ TEST(Wait, SignalDuringTheWaitEndsItAndAnEndingOneKeepsEndingWaits) {
     EXPECT_EQ(wait_for(-1, WaitFor::readable, std::nullopt, signals), WaitEnd::signal);
   }
   EXPECT_EQ(signals.ending_signal(), SIGTERM);
-  // Recorded, it ends every later wait at once, but a ready descriptor still
-  // wins, so that the end's own output goes out.
+  // Recorded, it ends every later wait at once, but a descriptor ready for
+  // output still wins, so that the end's own output goes out.
   EXPECT_EQ(wait_for(pipe.read_end, WaitFor::readable, std::nullopt, signals), WaitEnd::signal);
   EXPECT_EQ(wait_for(pipe.write_end, WaitFor::writable, std::nullopt, signals), WaitEnd::ready);
+}
+
+// A signal that came with input (a resize with the last key) is reported
+// first, so that it is acted on before the input; the input is there at the
+// next wait.
+TEST(Wait, SignalWithInputWaitingIsReportedFirst) {
+  if (!signal_is_default(SIGWINCH)) GTEST_SKIP() << "SIGWINCH is not at its default here";
+  SignalWatch signals;
+  Pipe pipe;
+  Watchdog watchdog;
+  ASSERT_EQ(write(pipe.write_end, "k", 1), 1);
+  raise(SIGWINCH);
+  EXPECT_EQ(wait_for(pipe.read_end, WaitFor::readable, std::nullopt, signals), WaitEnd::signal);
+  EXPECT_TRUE(signals.take_resize());
+  EXPECT_EQ(wait_for(pipe.read_end, WaitFor::readable, std::nullopt, signals), WaitEnd::ready);
 }
 
 // A blocking pipe is waited for before each write; a non-blocking one (the
