@@ -1,52 +1,27 @@
-# Shared by the record file's whole-program tests: a scratch directory, the
-# program run with a frozen clock so that its problems are known, and checks
-# of the record file's bytes.
+# Shared by the record file's whole-program tests, on the shell support that
+# every shell test shares: the program run with a frozen clock so that its
+# problems are known, other players, and checks of the record file's bytes.
 #
 # At the frozen clock the first problems are 99 + 63 (2 wins, 1 loses),
 # 90 + 44 (2 wins, 1 loses) and 85 + 95 (2 wins, 1 loses).
 
 set -euo pipefail
 trap 'echo "stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
+source "$NINTHWISE_SOURCE/tests/support/common.bash"
 
-# CTest counts this status as skipped (tests/CMakeLists.txt).
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
-
-faketime_library=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1 || true)
-[ -n "$faketime_library" ] || skip "libfaketime is not installed"
+nw_frozen_clock
 # The command prefix that runs the program on the frozen clock. Only the
 # time of day is frozen: the program's pauses (a save waiting for another
-# player's save) run on the monotonic clock, which must go on.
-frozen_clock=(env LD_PRELOAD="$faketime_library" FAKETIME='2026-12-23 12:34:56.50' TZ=UTC
-  DONT_FAKE_MONOTONIC=1)
+# player's save) run on the monotonic clock, which goes on.
+frozen_clock=(env "${NW_FROZEN_ENV[@]}")
 
 # The game plays in work; its keys, output and trace go to io, so that the
 # game's directory may be made read-only or full.
-work=$(mktemp -d)
-io=$(mktemp -d)
-others_bin=
-cleanup() {
-  cd /
-  # Mounts a test made inside the directories go first, deepest first.
-  awk -v w="$work/" 'index($2, w) == 1 { print $2 }' /proc/self/mounts | sort -r |
-    while read -r mount_point; do umount "$mount_point" 2>/dev/null || true; done
-  chattr -R -i "$work" 2>/dev/null || true
-  rm -rf "$work" "$io" ${others_bin:+"$others_bin"}
-}
-trap cleanup EXIT
+nw_scratch
+work=$NW_DIR/work
+io=$NW_DIR/io
+mkdir "$work" "$io"
 cd "$work"
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-finish() {
-  [ "$failures" -eq 0 ] && echo "all passed"
-  exit "$failures"
-}
 
 # A game by Ann that scores 1, then no retry.
 ann_scores_1=$'kAnn\rk2\r1\rn\r'
@@ -69,7 +44,7 @@ play() {
     exit $?) 2>/dev/null || status=$?
 }
 private_shm=()
-if unshare -m true 2>/dev/null; then
+if nw_private_mounts_work; then
   private_shm=(unshare -m -- sh -c 'mount -t tmpfs -o size=1m tmpfs /dev/shm && exec "$@"' run)
 fi
 
@@ -81,14 +56,14 @@ bytes_of() { printf '%s' "$1" | od -An -c | tr -s ' \n' ' '; }
 expect_record() {
   local what=$1 expected=$2 file=${3:-data.nxr}
   if [ "$(record_bytes "$file")" != "$(bytes_of "$expected")" ]; then
-    fail "$what: $file is$(record_bytes "$file"), expected$(bytes_of "$expected")"
+    nw_fail "$what: $file is$(record_bytes "$file"), expected$(bytes_of "$expected")"
   fi
 }
 
 expect_output() {
   local what=$1 text=$2
   if ! grep -qF -- "$text" "$io/out"; then
-    fail "$what: output lacks '$text'"
+    nw_fail "$what: output lacks '$text'"
     od -c "$io/out" | tail -n 12
   fi
 }
@@ -100,7 +75,7 @@ expect_no_leftovers() {
   shift
   local left
   left=$(ls -A | grep -v -x -e data.nxr "${@/#/-e}" || true)
-  [ -z "$left" ] || fail "$what: left behind: $left"
+  [ -z "$left" ] || nw_fail "$what: left behind: $left"
 }
 
 # Other players are bare numeric ids, made only for the runs of the program;
@@ -108,10 +83,12 @@ expect_no_leftovers() {
 # copy of the program that they may run: the build tree may lie in a home
 # folder of mode 700 (root's, on Debian), which they cannot pass.
 needs_other_players() {
-  command -v setpriv >/dev/null || skip "setpriv is not installed"
-  [ "$(id -u)" -eq 0 ] || skip "playing as other users needs root"
-  others_bin=$(mktemp -d)
-  chmod 755 "$others_bin"
+  command -v setpriv >/dev/null || nw_skip "setpriv is not installed"
+  [ "$(id -u)" -eq 0 ] || nw_skip "playing as other users needs root"
+  # They may pass the scratch folder, not list it.
+  chmod 711 "$NW_DIR"
+  others_bin=$NW_DIR/bin
+  mkdir -m 755 "$others_bin"
   install -m 755 "$NINTHWISE" "$others_bin/ninthwise"
 }
 
@@ -133,24 +110,13 @@ play_as() {
 # The game ended by itself, with no report.
 expect_clean_end() {
   local what=$1
-  [ "$status" -eq 0 ] || fail "$what: exit status $status"
-  if grep -qF "in module" "$io/out"; then fail "$what: $(grep -F 'in module' "$io/out")"; fi
+  [ "$status" -eq 0 ] || nw_fail "$what: exit status $status"
+  if grep -qF "in module" "$io/out"; then nw_fail "$what: $(grep -F 'in module' "$io/out")"; fi
 }
 
 # Owner, group and permission bits of the record.
 expect_owners() {
   local what=$1 expected=$2 actual
   actual=$(stat -c '%u:%g %a' data.nxr)
-  [ "$actual" = "$expected" ] || fail "$what: record is $actual, expected $expected"
-}
-
-# Polls until the command succeeds, for at most the seconds given.
-eventually() {
-  local seconds=$1 tries
-  shift
-  for ((tries = seconds * 20; tries > 0; tries--)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
+  [ "$actual" = "$expected" ] || nw_fail "$what: record is $actual, expected $expected"
 }

@@ -5,7 +5,7 @@
 # real failures of the system calls, injected by strace at the moment they
 # matter; a kill -9 at every system call of the replacement as well.
 source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
-command -v strace >/dev/null || skip "strace is not installed"
+command -v strace >/dev/null || nw_skip "strace is not installed"
 
 old=$'Noname\r\n 0 \r\n'
 new=$'Ann\r\n 1 \r\n'
@@ -28,9 +28,9 @@ for entry in "${start_cases[@]}"; do
   esac
   play "$ann_scores_1"
   expect_output "start with $what record" "$message"
-  [ "$status" -eq 0 ] || fail "start with $what record: exit status $status"
-  grep -q "Highscore" "$io/out" && fail "start with $what record: the title was shown"
-  [ "$what" = missing ] && [ -e data.nxr ] && fail "a missing record was created"
+  [ "$status" -eq 0 ] || nw_fail "start with $what record: exit status $status"
+  grep -q "Highscore" "$io/out" && nw_fail "start with $what record: the title was shown"
+  [ "$what" = missing ] && [ -e data.nxr ] && nw_fail "a missing record was created"
 done
 rm -rf data.nxr
 
@@ -97,7 +97,7 @@ fault_cases=(
 printf '%s' "$old" >data.nxr
 play "$ann_scores_1" strace -f -qq -o /dev/null -e trace=flock -e inject=flock:error=EAGAIN
 expect_output "record locked for good" "Permission denied in module NIVO"
-[ "$status" -eq 0 ] || fail "record locked for good: exit status $status"
+[ "$status" -eq 0 ] || nw_fail "record locked for good: exit status $status"
 expect_record "record locked for good" "$old"
 expect_no_leftovers "record locked for good"
 
@@ -106,15 +106,15 @@ for entry in "${fault_cases[@]}"; do
   what="$error on $call ($pattern)"
   when=$(occurrence "$call" "$pattern")
   if [ -z "$when" ]; then
-    fail "$what: no such call in the trace"
+    nw_fail "$what: no such call in the trace"
     continue
   fi
   printf '%s' "$old" >data.nxr
   inode=$(stat -c %i data.nxr)
   play "$ann_scores_1" strace -f -qq -o /dev/null -e trace="$call" -e inject="$call:error=$error:when=$when"
-  [ "$status" -eq 0 ] || fail "$what: exit status $status"
+  [ "$status" -eq 0 ] || nw_fail "$what: exit status $status"
   if [ "$message" = - ]; then
-    if grep -qF "in module" "$io/out"; then fail "$what: $(grep -F 'in module' "$io/out")"; fi
+    if grep -qF "in module" "$io/out"; then nw_fail "$what: $(grep -F 'in module' "$io/out")"; fi
   else
     expect_output "$what" "$message in module NIVO"
   fi
@@ -123,7 +123,7 @@ for entry in "${fault_cases[@]}"; do
     new) expect_record "$what" "$new" ;;
     "in place")
       expect_record "$what" "$new"
-      [ "$(stat -c %i data.nxr)" = "$inode" ] || fail "$what: not rewritten in place"
+      [ "$(stat -c %i data.nxr)" = "$inode" ] || nw_fail "$what: not rewritten in place"
       ;;
   esac
   expect_no_leftovers "$what"
@@ -137,9 +137,9 @@ loaded=$(grep -n -m1 -E '^[0-9]+ +close\([0-9]+<[^>]*/data\.nxr>\)' "$trace" | c
 first=$(awk -v after="${loaded:-0}" 'NR > after && /data\.nxr/ { print NR; exit }' "$trace")
 last=$(grep -n -E 'data\.nxr' "$trace" | tail -n1 | cut -d: -f1 || true)
 if [ -z "$loaded" ] || [ -z "$first" ] || [ -z "$last" ]; then
-  fail "the replacement is not in the trace"
+  nw_fail "the replacement is not in the trace"
   grep -E 'data\.nxr' "$trace" | head -n 20
-  finish
+  nw_finish
 fi
 saw_old=0
 saw_new=0
@@ -163,7 +163,7 @@ for line in $(seq "$first" $((last + 3))); do
   case "$(record_bytes)" in
     "$(bytes_of "$old")") saw_old=$((saw_old + 1)) ;;
     "$(bytes_of "$new")") saw_new=$((saw_new + 1)) ;;
-    *) fail "kill at $call #$when: record file is$(record_bytes)" ;;
+    *) nw_fail "kill at $call #$when: record file is$(record_bytes)" ;;
   esac
   # The new file of a save killed before its rename is removed by the next
   # save.
@@ -177,8 +177,8 @@ for line in $(seq "$first" $((last + 3))); do
 done
 rm -f .data.nxr.new-*
 [ "$saw_old" -gt 0 ] && [ "$saw_new" -gt 0 ] ||
-  fail "kills left the old record $saw_old times and the new one $saw_new times"
-[ $((killed * 2)) -ge "$runs" ] || fail "only $killed of $runs runs were killed"
+  nw_fail "kills left the old record $saw_old times and the new one $saw_new times"
+[ $((killed * 2)) -ge "$runs" ] || nw_fail "only $killed of $runs runs were killed"
 echo "kills: $killed of $runs runs, old record $saw_old times, new record $saw_new times," \
   "a new file left $left_over times"
-finish
+nw_finish

@@ -5,7 +5,7 @@
 # alone, the save gives up after a few seconds with "Permission denied". The
 # record stays as it was either way.
 source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
-command -v flock >/dev/null || skip "flock is not installed"
+command -v flock >/dev/null || nw_skip "flock is not installed"
 
 old=$'Noname\r\n 0 \r\n'
 printf '%s' "$old" >data.nxr
@@ -18,13 +18,8 @@ printf '%s' "$old" >data.nxr
   exec sleep 300
 ) &
 reader=$!
-stop_reader() {
-  kill "$reader" 2>/dev/null || true
-  wait "$reader" 2>/dev/null || true
-  cleanup
-}
-trap stop_reader EXIT
-eventually 5 bash -c '! flock -n -x data.nxr true' || fail "the reader took no lock"
+nw_on_exit 'kill "$reader" 2>/dev/null || true'
+nw_poll 5 bash -c '! flock -n -x data.nxr true' || nw_fail "the reader took no lock"
 
 # Starts a game by Ann that scores 1 and then reaches its save; leaves its
 # process id in game.
@@ -33,13 +28,13 @@ start_game() {
   "${private_shm[@]}" "${frozen_clock[@]}" "$NINTHWISE" <"$io/keys" >"$io/out" 2>"$io/err" &
   game=$!
 }
-gone() { ! kill -0 "$game" 2>/dev/null; }
+gone() { nw_process_gone "$game"; }
 # The save holds the record open while it waits for the lock.
 saving() { ls -l "/proc/$game/fd" 2>/dev/null | grep -qF -- "$work/data.nxr"; }
 # Ends a game that the test gave up on.
 end_game() {
   if ! gone; then
-    fail "$1: the game is still running; killed"
+    nw_fail "$1: the game is still running; killed"
     kill -KILL "$game" 2>/dev/null || true
   fi
   status=0
@@ -48,21 +43,21 @@ end_game() {
 
 # TERM while the save waits.
 start_game
-eventually 10 saving || fail "TERM: the save was not seen waiting"
+nw_poll 10 saving || nw_fail "TERM: the save was not seen waiting"
 kill -TERM "$game" 2>/dev/null || true
-eventually 2 gone || true
+nw_poll 2 gone || true
 end_game "TERM"
-[ "$status" -eq $((128 + 15)) ] || fail "TERM: exit status $status, expected death by TERM"
+[ "$status" -eq $((128 + 15)) ] || nw_fail "TERM: exit status $status, expected death by TERM"
 expect_record "TERM" "$old"
 expect_no_leftovers "TERM"
 
 # No signal: the save gives up by itself.
 start_game
-eventually 20 gone || true
+nw_poll 20 gone || true
 end_game "no signal"
-[ "$status" -eq 0 ] || fail "no signal: exit status $status"
+[ "$status" -eq 0 ] || nw_fail "no signal: exit status $status"
 expect_output "no signal" "Your score is 1 "
 expect_output "no signal" "Permission denied in module NIVO"
 expect_record "no signal" "$old"
 expect_no_leftovers "no signal"
-finish
+nw_finish

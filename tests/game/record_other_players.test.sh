@@ -6,7 +6,7 @@
 # is removed or written.
 source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
 needs_other_players
-command -v strace >/dev/null || skip "strace is not installed"
+command -v strace >/dev/null || nw_skip "strace is not installed"
 
 group=1500
 ann_scores_2=$'kAnn\rk2\r2\r1\rn\r'
@@ -30,14 +30,14 @@ printf '%s' "$ann_scores_2" >"$io/keys.slow"
 slow=$!
 # The slow save has made its new file.
 new_file_made() { [ "$(ls -A | wc -l)" -gt 1 ]; }
-eventually 10 new_file_made || fail "drop box: the slow save made no new file"
+nw_poll 10 new_file_made || nw_fail "drop box: the slow save made no new file"
 play_as 1001 "" "$cy_scores_1"
 expect_clean_end "drop box, the owner's save"
 slow_status=0
 wait "$slow" || slow_status=$?
-[ "$slow_status" -eq 0 ] || fail "drop box, the slow save: exit status $slow_status"
+[ "$slow_status" -eq 0 ] || nw_fail "drop box, the slow save: exit status $slow_status"
 if grep -qF "in module" "$io/out.slow"; then
-  fail "drop box, the slow save: $(grep -F 'in module' "$io/out.slow")"
+  nw_fail "drop box, the slow save: $(grep -F 'in module' "$io/out.slow")"
 fi
 expect_record "drop box" $'Ann\r\n 2 \r\n'
 expect_no_leftovers "drop box"
@@ -88,6 +88,6 @@ chown -R 1002:1002 private
 setpriv --reuid=1003 --regid=1003 --groups="$group" ln -s private/notes data.nxr
 play_as 1002 "$group" "$ann_scores_1"
 expect_output "planted link" "Path/File access error in module NIVO"
-if grep -qF "Secret" "$io/out"; then fail "planted link: the private file's first line was shown"; fi
+if grep -qF "Secret" "$io/out"; then nw_fail "planted link: the private file's first line was shown"; fi
 expect_record "planted link, the private file" $'Secret\r\n 0 \r\n' private/notes
-finish
+nw_finish

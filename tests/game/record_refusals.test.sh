@@ -19,7 +19,7 @@ refused() {
   play "$ann_scores_1" "$@"
   expect_output "$what" "Your score is 1 "
   expect_output "$what" "$message in module NIVO"
-  [ "$status" -eq 0 ] || fail "$what: exit status $status"
+  [ "$status" -eq 0 ] || nw_fail "$what: exit status $status"
   expect_record "$what" "$old"
 }
 
@@ -30,10 +30,10 @@ saved_in_place() {
   printf '%s' "$old" >data.nxr
   inode=$(stat -c %i data.nxr)
   play "$ann_scores_1" "$@"
-  [ "$status" -eq 0 ] || fail "$what: exit status $status"
-  if grep -qF "in module" "$io/out"; then fail "$what: $(grep -F 'in module' "$io/out")"; fi
+  [ "$status" -eq 0 ] || nw_fail "$what: exit status $status"
+  if grep -qF "in module" "$io/out"; then nw_fail "$what: $(grep -F 'in module' "$io/out")"; fi
   expect_record "$what" $'Ann\r\n 1 \r\n'
-  [ "$(stat -c %i data.nxr)" = "$inode" ] || fail "$what: not rewritten in place"
+  [ "$(stat -c %i data.nxr)" = "$inode" ] || nw_fail "$what: not rewritten in place"
 }
 
 if [ -z "${IN_PRIVATE_NAMESPACE:-}" ]; then
@@ -63,12 +63,12 @@ fi
 
 # The rest runs again in a private mount namespace, where mounts cannot
 # reach the host.
-if unshare -m true 2>/dev/null; then
-  IN_PRIVATE_NAMESPACE=1 unshare -m bash "$self" || fail "in the private mount namespace"
+if nw_private_mounts_work; then
+  IN_PRIVATE_NAMESPACE=1 unshare -m bash "$self" || nw_fail "in the private mount namespace"
 else
   echo "note: no private mount namespace here; mounts are not tried"
 fi
-finish
+nw_finish
 fi
 
 mount --make-rprivate /
@@ -117,4 +117,4 @@ refused "full directory" "Too many files"
 expect_no_leftovers "full directory" filler
 cd ..
 umount full
-finish
+nw_finish

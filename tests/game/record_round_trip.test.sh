@@ -9,7 +9,7 @@ expect_record "fresh installation" $'Noname\r\n 0 \r\n'
 play "$ann_scores_1"
 expect_output "first run" $'               Highscore: 0  by Noname\r\n'
 expect_record "after Ann's 1" $'Ann\r\n 1 \r\n'
-[ "$status" -eq 0 ] || fail "first run: exit status $status"
+[ "$status" -eq 0 ] || nw_fail "first run: exit status $status"
 
 # A lost first turn does not beat 1: the record stays.
 play $'kBob\rk1\rn\r'
@@ -33,4 +33,4 @@ expect_output "second game's score" "Your score is 1 "
 expect_record "after a 2 and a 1 in one run" $'Ann\r\n 2 \r\n'
 
 expect_no_leftovers "round trip"
-finish
+nw_finish

@@ -36,10 +36,10 @@ finish_game() {
   local n=$1 status=0
   wait "${pids[n]}" || status=$?
   rm -f "$io/keys.$n"
-  [ "$status" -eq 0 ] || fail "$round: P$n: exit status $status"
-  grep -qF "Your score is $n " "$io/out.$n" || fail "$round: P$n: no score of $n"
+  [ "$status" -eq 0 ] || nw_fail "$round: P$n: exit status $status"
+  grep -qF "Your score is $n " "$io/out.$n" || nw_fail "$round: P$n: no score of $n"
   if grep -qF "in module" "$io/out.$n"; then
-    fail "$round: P$n: $(grep -F 'in module' "$io/out.$n")"
+    nw_fail "$round: P$n: $(grep -F 'in module' "$io/out.$n")"
   fi
 }
 
@@ -62,4 +62,4 @@ for ((n = players; n >= 1; n--)); do send_last_pick "$n"; done
 for ((n = players; n >= 1; n--)); do finish_game "$n"; done
 expect_record "$round" "$best"
 expect_no_leftovers "$round"
-finish
+nw_finish

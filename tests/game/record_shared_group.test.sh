@@ -30,4 +30,4 @@ expect_clean_end "third member"
 expect_record "third member" $'Cy\r\n 2 \r\n'
 expect_owners "third member" "1003:$group 664"
 expect_no_leftovers "shared group"
-finish
+nw_finish
