@@ -21,21 +21,21 @@ run() {
   status=0
   NINTHWISE_RUN="$how" "${private_shm[@]}" timeout -s KILL 20 bash -c '
     eval "${NINTHWISE_RUN//PROGRAM/\"\$NINTHWISE\"}"' <"$io/keys" 2>"$io/err" || status=$?
-  [ "$status" -ne 137 ] || fail "$how: hung, killed"
+  [ "$status" -ne 137 ] || nw_fail "$how: hung, killed"
 }
 
 expect_status() {
-  [ "$status" -eq "$2" ] || fail "$1: exit status $status, expected $2"
+  [ "$status" -eq "$2" ] || nw_fail "$1: exit status $status, expected $2"
 }
 
 expect_no_abort() {
-  if grep -q "terminate called" "$io/err"; then fail "$1: aborted: $(cat "$io/err")"; fi
+  if grep -q "terminate called" "$io/err"; then nw_fail "$1: aborted: $(cat "$io/err")"; fi
 }
 
 expect_error_text() {
   local what=$1 expected=$2
   if [ "$(cat "$io/err")" != "$expected" ]; then
-    fail "$what: standard error is:"
+    nw_fail "$what: standard error is:"
     od -c "$io/err" | head -n 8
   fi
 }
@@ -56,30 +56,30 @@ run 'PROGRAM >/dev/full'
 expect_status "report into a full device" 0
 expect_no_abort "report into a full device"
 grep -qx "${not_found}[0-9A-F]\{4\}:[0-9A-F]\{4\}" "$io/err" ||
-  fail "report into a full device: no report on standard error: $(cat "$io/err")"
+  nw_fail "report into a full device: no report on standard error: $(cat "$io/err")"
 grep -qx "Disk full in module NIVO     at address [0-9A-F]\{4\}:[0-9A-F]\{4\}" "$io/err" ||
-  fail "report into a full device: the full device is not reported: $(cat "$io/err")"
+  nw_fail "report into a full device: the full device is not reported: $(cat "$io/err")"
 # Besides the two reports, only the word on the missing record.
 [ "$(grep -cv '^ninthwise: no record file data.nxr here; ' "$io/err")" -eq 2 ] ||
-  fail "report into a full device: $(cat "$io/err")"
+  nw_fail "report into a full device: $(cat "$io/err")"
 
 run "$closed_pipe PROGRAM"
 expect_status "report into a closed pipe" 141
 expect_no_abort "report into a closed pipe"
 grep -qx "${not_found}[0-9A-F]\{4\}:[0-9A-F]\{4\}" "$io/err" ||
-  fail "report into a closed pipe: no report on standard error: $(cat "$io/err")"
+  nw_fail "report into a closed pipe: no report on standard error: $(cat "$io/err")"
 
 # A caller that ignores SIGPIPE gets a failure status instead of the death.
 run "trap '' PIPE; $closed_pipe PROGRAM"
 expect_status "report into a closed pipe, SIGPIPE ignored" 1
 grep -qx "${not_found}[0-9A-F]\{4\}:[0-9A-F]\{4\}" "$io/err" ||
-  fail "report into a closed pipe, SIGPIPE ignored: no report on standard error"
+  nw_fail "report into a closed pipe, SIGPIPE ignored: no report on standard error"
 
 # A reader that takes only the start of the report.
 run 'PROGRAM | head -c 10 >"$io/head"; exit "${PIPESTATUS[0]}"'
-[ "$status" -eq 0 ] || [ "$status" -eq 141 ] || fail "report into head -c 10: exit status $status"
+[ "$status" -eq 0 ] || [ "$status" -eq 141 ] || nw_fail "report into head -c 10: exit status $status"
 expect_no_abort "report into head -c 10"
-[ "$(cat "$io/head")" = $'\r\nFile not' ] || fail "report into head -c 10: head read $(od -c "$io/head")"
+[ "$(cat "$io/head")" = $'\r\nFile not' ] || nw_fail "report into head -c 10: head read $(od -c "$io/head")"
 
 # Nowhere left to say it: nothing escapes, and nothing else takes its place.
 run 'PROGRAM >/dev/full 2>&-'
@@ -96,7 +96,7 @@ printf '%s' "$old" >data.nxr
 run 'PROGRAM <&- >"$io/closed.out"'
 expect_status "closed input" 0
 cmp -s "$io/empty.out" "$io/closed.out" || {
-  fail "closed input: the transcript differs from that of an empty input"
+  nw_fail "closed input: the transcript differs from that of an empty input"
   diff <(od -c "$io/empty.out") <(od -c "$io/closed.out") | head -n 10
 }
 
@@ -115,9 +115,9 @@ for fd in 1 2; do
   fi
   game=$!
   is_null() { [ "$(readlink "/proc/$game/fd/$fd")" = /dev/null ]; }
-  nw_poll 5 is_null || fail "$what: it is $(readlink "/proc/$game/fd/$fd")"
+  nw_poll 5 is_null || nw_fail "$what: it is $(readlink "/proc/$game/fd/$fd")"
   exec 3>&-
-  nw_wait_gone "$game" 10 || fail "$what: the game did not end"
+  nw_wait_gone "$game" 10 || nw_fail "$what: the game did not end"
   kill -KILL "$game" 2>/dev/null || true
   status=0
   wait "$game" || status=$?
@@ -140,7 +140,7 @@ game=$!
 title_shown() { grep -qF "Press any key to start..." "$io/out"; }
 if nw_poll 10 title_shown && prlimit --pid "$game" --fsize=0; then
   printf '%s' "$ann_scores_1" >&3
-  nw_wait_gone "$game" 20 || fail "file-size limit: the game did not end"
+  nw_wait_gone "$game" 20 || nw_fail "file-size limit: the game did not end"
   kill -KILL "$game" 2>/dev/null || true
   status=0
   wait "$game" || status=$?
@@ -149,10 +149,10 @@ if nw_poll 10 title_shown && prlimit --pid "$game" --fsize=0; then
   expect_record "file-size limit at the save" "$old"
   expect_no_leftovers "file-size limit at the save"
 else
-  fail "file-size limit: the game did not start or the limit could not be set"
+  nw_fail "file-size limit: the game did not start or the limit could not be set"
   kill -KILL "$game" 2>/dev/null
 fi
 exec 3>&-
 wait "$reader" 2>/dev/null || true
 
-finish
+nw_finish
