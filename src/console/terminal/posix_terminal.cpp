@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "console/terminal/terminal_setup.hpp"
 #include "console/terminal/wait.hpp"
@@ -24,10 +26,46 @@ PosixTerminal::PosixTerminal(const TerminalStreams& streams)
       keys_(keyboard_fd_, signals_),
       input_(streams.input, signals_) {
   query_size();
+  // Started in the background, the game takes the terminal only once it is
+  // in the foreground, at its first present or key.
+  if (in_foreground()) take_terminal();
+}
+
+bool PosixTerminal::in_foreground() const {
+  const int fd = keyboard_fd_ >= 0 ? keyboard_fd_ : display_.fd();
+  if (fd < 0) return true;
+  const pid_t group = tcgetpgrp(fd);
+  // Not the controlling terminal: there is no job control to give way to.
+  return group < 0 || group == getpgrp();
+}
+
+// A job in the background that changes the terminal is stopped by SIGTTOU,
+// unless its caller ignores that signal: the change would then simply
+// happen under the shell. So the game does not touch the terminal until it
+// is in the foreground: it stops as the kernel would stop it, or, where the
+// caller ignores SIGTTOU, waits. A shell that brings a job to the
+// foreground continues it, which ends the wait at once; the recheck covers
+// a terminal handed over without that.
+void PosixTerminal::wait_for_foreground() {
+  constexpr auto recheck = std::chrono::seconds(1);
+  while (!in_foreground()) {
+    if (const int ending = signals_.ending_signal(); ending != 0) throw HostSignal{ending};
+    if (!signals_.ignored_by_caller(SIGTTOU)) raise(SIGTTOU);
+    if (in_foreground()) break;
+    if (wait_for(-1, WaitFor::readable, WaitClock::now() + recheck, signals_) == WaitEnd::signal) {
+      if (signals_.take_stop()) signals_.stop_process();
+    }
+  }
+}
+
+void PosixTerminal::take_terminal() {
+  if (claimed_ || restored_) return;
+  wait_for_foreground();
   // The crash path must be able to undo every change, so it is armed first.
   arm_emergency();
   modes_.enter_raw();
   renderer_.set_line_moves(line_moves_exact(display_.fd()));
+  claimed_ = true;
 }
 
 PosixTerminal::~PosixTerminal() { restore(); }
@@ -44,8 +82,11 @@ DisplayMode PosixTerminal::display_mode() {
 }
 
 // The renderer's bytes join the display's output; they are dropped when
-// there is no display to show them.
-void PosixTerminal::take_rendered() { output_.to_display(renderer_.take_bytes()); }
+// there is no display to show them, or it is not the game's.
+void PosixTerminal::take_rendered() {
+  std::string bytes = renderer_.take_bytes();
+  if (claimed_) output_.to_display(bytes);
+}
 
 void PosixTerminal::write_cell(int row, int column, std::uint8_t byte) {
   renderer_.write_cell(row, column, byte);
@@ -90,6 +131,7 @@ void PosixTerminal::flush_output() { present_and_hand_over(TerminalOutput::Hando
 
 void PosixTerminal::present_and_hand_over(TerminalOutput::Handover what) {
   note_other_call();
+  take_terminal();
   const bool shape_changed = renderer_.shape_changed();
   renderer_.present();
   // The terminal is to be given its own cursor shape back from now on.
@@ -123,7 +165,10 @@ void PosixTerminal::suspend() {
   resume();
 }
 
+// Continued in the background (a shell's bg) the game waits again for the
+// foreground before it takes the terminal back.
 void PosixTerminal::resume() {
+  wait_for_foreground();
   modes_.enter_raw();
   renderer_.set_line_moves(line_moves_exact(display_.fd()));
   repaint();
@@ -136,6 +181,7 @@ void PosixTerminal::resume() {
 // types.
 std::optional<BiosKey> PosixTerminal::peek_key() {
   attend_signals();
+  take_terminal();
   if (!keys_.has_key()) {
     const bool waiting = last_peek_found_nothing_;
     if (waiting) before_waiting();
@@ -151,6 +197,7 @@ std::optional<BiosKey> PosixTerminal::peek_key() {
 BiosKey PosixTerminal::take_key() {
   note_other_call();
   attend_signals();
+  take_terminal();
   if (keyboard_fd_ < 0 && !keys_.has_key()) raise_error(device_unavailable);
   if (!keys_.has_key()) before_waiting();
   while (!keys_.has_key()) {
@@ -161,6 +208,7 @@ BiosKey PosixTerminal::take_key() {
 
 void PosixTerminal::flush_keys() {
   note_other_call();
+  take_terminal();
   if (keyboard_fd_ >= 0) tcflush(keyboard_fd_, TCIFLUSH);
   keys_.clear();
 }
@@ -220,7 +268,7 @@ void PosixTerminal::pause(std::chrono::milliseconds time) {
 void PosixTerminal::restore() {
   if (restored_) return;
   restored_ = true;
-  if (output_.displayed()) {
+  if (claimed_ && output_.displayed()) {
     // A resize since the last wait: the end's output was drawn for the old
     // size and scroll region, so the screen is drawn again for the new one
     // before the shell gets it.

@@ -73,6 +73,10 @@ class PosixTerminal final : public Platform {
 
  private:
   void arm_emergency();
+  bool in_foreground() const;
+  void wait_for_foreground();
+  // Raw mode and the crash path's restore, once in the foreground.
+  void take_terminal();
 
   // Output.
   void take_rendered();
@@ -109,6 +113,8 @@ class PosixTerminal final : public Platform {
   // The last peek found no key and nothing else was asked since: a peek now
   // is a polling loop waiting, and blocks until something happens.
   bool last_peek_found_nothing_ = false;
+  // The terminal is the game's: its modes raw, the screen the game's.
+  bool claimed_ = false;
   // The terminal has been given back; signals no longer change it.
   bool restored_ = false;
   // Only kept so that it reads back as the end sequence set it.

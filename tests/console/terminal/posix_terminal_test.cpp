@@ -39,7 +39,9 @@
 namespace ninthwise {
 namespace {
 
+using testing::modes_of;
 using testing::Pty;
+using testing::same_modes;
 using testing::ScratchDirectory;
 using testing::signal_is_default;
 using testing::Watchdog;
@@ -93,18 +95,6 @@ std::string sent_by(Pty& pty, PosixTerminal& terminal, const std::function<void(
   std::string bytes = pty.read_until(end + static_cast<char>(marker));
   const auto cut = bytes.rfind(end);
   return cut == std::string::npos ? bytes : bytes.substr(0, cut);
-}
-
-termios modes_of(int fd) {
-  termios modes{};
-  tcgetattr(fd, &modes);
-  return modes;
-}
-
-bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc) &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 std::string signal_name(int number) {
