@@ -35,8 +35,10 @@ class Renderer {
   // The model's column that the terminal's first column shows.
   int first_column_shown() const { return columns_left_ + 1; }
 
-  // The model's changes. Cells and scrolls are turned into bytes at once;
-  // the cursor only at present(), as the net change since the last one.
+  // The model's changes. Cells and scrolls are turned into bytes at once,
+  // but for blanks, which wait for what follows them on their row (an erase
+  // may then stand for them); the cursor only at present(), as the net
+  // change since the last one.
   void write_cell(int row, int column, std::uint8_t byte);
   void set_cursor(int row, int column);
   void set_cursor_shape(CursorShape shape) { shape_ = shape; }
