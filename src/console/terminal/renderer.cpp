@@ -174,6 +174,8 @@ Renderer::Renderer(const RendererSetup& setup)
               unknown_cell) {}
 
 void Renderer::set_terminal_size(int rows, int columns) {
+  // Blanks kept back go out where the terminal showed them.
+  flush_blanks();
   rows_now_ = std::max(rows, 1);
   columns_now_ = std::max(columns, 1);
 }
