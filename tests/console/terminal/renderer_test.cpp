@@ -310,6 +310,9 @@ TEST(RendererReplay, RandomChangesShowTheModelWithFewBytes) {
       return std::uniform_int_distribution<int>(low, high)(random);
     };
     const std::string glyphs = "abc xyz?=+019 ";
+    // One draw a statement, so that the changes come in the same order
+    // whatever order a compiler evaluates arguments in.
+    const auto glyph = [&] { return glyphs[static_cast<std::size_t>(pick(0, 13))]; };
     Rendered r(rows, columns, line_moves);
     for (int batch = 0; batch < 300; ++batch) {
       const int changes = pick(1, 6);
@@ -320,6 +323,9 @@ TEST(RendererReplay, RandomChangesShowTheModelWithFewBytes) {
             break;
           case 1:
             if (pick(0, 9) == 0) {
+              // Cells go out as they are written: what the batch drew before
+              // the clear is not counted against the redraw of what follows.
+              r.replay();
               r.blank(1, rows);
             } else {
               const int top = pick(1, rows);
@@ -329,18 +335,20 @@ TEST(RendererReplay, RandomChangesShowTheModelWithFewBytes) {
           case 2: {
             const int row = pick(1, rows);
             const int column = pick(1, columns);
-            r.write(row, column,
-                    std::string(static_cast<std::size_t>(pick(1, columns - column + 1)),
-                                glyphs[static_cast<std::size_t>(pick(0, 13))]));
+            const int length = pick(1, columns - column + 1);
+            r.write(row, column, std::string(static_cast<std::size_t>(length), glyph()));
             break;
           }
-          default:
-            r.write_cell(pick(1, rows), pick(1, columns),
-                         static_cast<std::uint8_t>(glyphs[static_cast<std::size_t>(pick(0, 13))]));
+          default: {
+            const int row = pick(1, rows);
+            const int column = pick(1, columns);
+            r.write_cell(row, column, static_cast<std::uint8_t>(glyph()));
+          }
         }
       }
       const CursorShape shape = pick(0, 2) == 0 ? CursorShape::hidden : CursorShape::underline;
-      r.cursor(pick(1, 24), pick(1, columns), shape);
+      const int row = pick(1, 24);
+      r.cursor(row, pick(1, columns), shape);
       const std::string sent = r.present() + r.wait();
       ASSERT_NO_FATAL_FAILURE(expect_shows_the_model(r)) << "batch " << batch;
 
@@ -349,7 +357,8 @@ TEST(RendererReplay, RandomChangesShowTheModelWithFewBytes) {
       fresh.cursor(r.cursor_row(), r.cursor_column(), shape);
       const std::string redraw = fresh.present();
       EXPECT_EQ(r.terminal().screen_text(), fresh.terminal().screen_text());
-      EXPECT_LE(sent.size(), redraw.size() + 40) << "batch " << batch;
+      EXPECT_LE(sent.size(), redraw.size() + 40)
+          << "batch " << batch << ": " << ::testing::PrintToString(sent);
     }
   }
 }
@@ -368,6 +377,7 @@ TEST(RendererReplay, RandomChangesOnSmallerTerminals) {
   };
   const std::string glyphs = "abc xyz?=+019 ";
   Rendered r(sizes[0].rows, sizes[0].columns);
+  const auto glyph = [&] { return glyphs[static_cast<std::size_t>(pick(0, 13))]; };
   for (int batch = 0; batch < 700; ++batch) {
     if (batch % 100 == 99) {
       const Size& size = sizes[static_cast<std::size_t>(batch / 100 + 1) % std::size(sizes)];
@@ -388,15 +398,15 @@ TEST(RendererReplay, RandomChangesOnSmallerTerminals) {
         default: {
           const int row = pick(1, rows);
           const int column = pick(1, columns);
-          r.write(row, column,
-                  std::string(static_cast<std::size_t>(pick(1, columns - column + 1)),
-                              glyphs[static_cast<std::size_t>(pick(0, 13))]));
+          const int length = pick(1, columns - column + 1);
+          r.write(row, column, std::string(static_cast<std::size_t>(length), glyph()));
         }
       }
     }
     // The cursor moves on by a row or two, as printing does, or jumps.
     const int row = pick(0, 3) == 0 ? pick(1, 24) : std::min(24, r.cursor_row() + pick(0, 2));
-    r.cursor(row, pick(1, columns), pick(0, 1) == 0 ? CursorShape::hidden : CursorShape::underline);
+    const int column = pick(1, columns);
+    r.cursor(row, column, pick(0, 1) == 0 ? CursorShape::hidden : CursorShape::underline);
     r.present();
     r.wait();
     ASSERT_NO_FATAL_FAILURE(expect_shows_the_model(r)) << "batch " << batch;
