@@ -21,11 +21,6 @@ constexpr std::uint8_t null_byte = 0;
 
 using Byte = std::optional<std::uint8_t>;
 
-// The longest text a player can type, so the longest the game stores: the
-// rest of a longer field is read past and dropped, so that an enormous line
-// costs neither memory nor time while other players wait for the record.
-constexpr std::size_t longest_field = 255;
-
 // Keeps the byte while the field holds fewer than its limit.
 void keep(Text& field, std::uint8_t byte, std::size_t limit = longest_field) {
   if (field.size() < limit) field.push_back(static_cast<char>(byte));

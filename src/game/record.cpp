@@ -107,7 +107,8 @@ std::optional<Record> record_held_now(ChannelTable& channels) {
 }  // namespace
 
 StoredName stored_name_form(const Text& name) {
-  const Text readable = without_unreadable_bytes(name);
+  // No field is read back longer than a typed line.
+  const Text readable = without_unreadable_bytes(name).substr(0, longest_field);
   if (readable.empty() && !name.empty())
     return StoredName{Text(nameless_holder), Text(nameless_holder)};
   if (auto stored = first_form_that_reads_back(readable)) return *stored;

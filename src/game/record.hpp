@@ -25,8 +25,9 @@ void update_record(GameState& game, ChannelTable& channels, Printer& printer, co
 
 // How a name is stored on the record's first line so that the next start
 // reads it back: as typed where that reads back, else in double quotes, else
-// in the closest form that reads back. A name of which nothing can be
-// stored is stored as "Noname", as an empty typed name is.
+// in the closest form that reads back (at most the length of a typed line). A
+// name of which nothing can be stored is stored as "Noname", as an empty
+// typed name is.
 struct StoredName {
   Text line;      // the bytes of the first line, without its line end
   Text reads_as;  // the name a later start reads from it

@@ -380,6 +380,11 @@ const NameCase name_cases[] = {
     {"leading_quote", "\"Bob", "'Bob", "'Bob"},
     {"quote_and_comma", "Say \"hi\", Bob", "\"Say 'hi', Bob\"", "Say 'hi', Bob"},
     {"quote_and_leading_space", " Bo\"b", "\" Bo'b\"", " Bo'b"},
+    // Longer than a typed line: no field reads back more.
+    {"longer_than_a_typed_line", std::string(300, 'a'), std::string(255, 'a'),
+     std::string(255, 'a')},
+    {"long_and_quoted", " " + std::string(300, 'a'), "\" " + std::string(254, 'a') + "\"",
+     " " + std::string(254, 'a')},
 };
 
 class StoredNameTest : public RecordTest, public ::testing::WithParamInterface<NameCase> {};
@@ -598,6 +603,11 @@ TEST_F(RecordTest, AFailedReadingAgainUnderTheLockEndsTheSave) {
     write_file("data.nxr", "Cy\r\n 9 \r\n");
     const int error = error_in_child(
         [&] {
+          // The same save once with descriptors to spare, which keeps the
+          // better record: a sanitizer's runtime looks at each kind of
+          // object the first time it meets it, and needs descriptors of its
+          // own for that.
+          finish_game("Ann", 6, 5);
           ::close_range(3, ~0U, 0);
           const rlimit limit{3 + spare, 3 + spare};
           return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
