@@ -26,6 +26,7 @@ PosixTerminal::PosixTerminal(const TerminalStreams& streams)
       keys_(keyboard_fd_, signals_),
       input_(streams.input, signals_) {
   query_size();
+  if (display_.output_is_tty() && terminal_is_dumb(std::getenv)) dumb_.emplace(renderer_.width());
   // Started in the background, the game takes the terminal only once it is
   // in the foreground, at its first present or key.
   if (in_foreground()) take_terminal();
@@ -71,7 +72,8 @@ void PosixTerminal::take_terminal() {
 PosixTerminal::~PosixTerminal() { restore(); }
 
 void PosixTerminal::arm_emergency() {
-  modes_.arm_emergency(signals_, display_.fd(), renderer_.give_back_bytes());
+  // A dumb terminal was never sent anything to undo.
+  modes_.arm_emergency(signals_, display_.fd(), dumb_ ? "" : renderer_.give_back_bytes());
 }
 
 DisplayMode PosixTerminal::display_mode() {
@@ -85,27 +87,39 @@ DisplayMode PosixTerminal::display_mode() {
 // there is no display to show them, or it is not the game's.
 void PosixTerminal::take_rendered() {
   std::string bytes = renderer_.take_bytes();
+  if (dumb_) bytes = dumb_->take_bytes();
   if (claimed_) output_.to_display(bytes);
 }
 
 void PosixTerminal::write_cell(int row, int column, std::uint8_t byte) {
   renderer_.write_cell(row, column, byte);
+  if (dumb_) dumb_->cell_written(row, column);
 }
 
-void PosixTerminal::set_cursor(int row, int column) { renderer_.set_cursor(row, column); }
+void PosixTerminal::set_cursor(int row, int column) {
+  renderer_.set_cursor(row, column);
+  if (dumb_) dumb_->cursor_at(row, column);
+}
 
 // Only recorded: a hide and a show between two presents cancel out, and
 // present() sends what is left of them.
-void PosixTerminal::set_cursor_shape(CursorShape shape) { renderer_.set_cursor_shape(shape); }
+void PosixTerminal::set_cursor_shape(CursorShape shape) {
+  renderer_.set_cursor_shape(shape);
+  if (dumb_) dumb_->cursor_shape(shape);
+}
 
-void PosixTerminal::scroll_rows(int top, int bottom) { renderer_.scroll_rows(top, bottom); }
+void PosixTerminal::scroll_rows(int top, int bottom) {
+  renderer_.scroll_rows(top, bottom);
+  if (dumb_) dumb_->window_scrolled();
+}
 
 void PosixTerminal::blank_rows(int top, int bottom) { renderer_.blank_rows(top, bottom); }
 
 // Everything again from the shadow: after a resize, or when the terminal
 // comes back from a stop, its screen may hold anything.
 void PosixTerminal::repaint() {
-  if (!output_.displayed()) return;
+  // A dumb terminal's stream cannot be drawn again.
+  if (!output_.displayed() || dumb_) return;
   query_size();
   renderer_.repaint();
   present();
@@ -134,6 +148,7 @@ void PosixTerminal::present_and_hand_over(TerminalOutput::Handover what) {
   take_terminal();
   const bool shape_changed = renderer_.shape_changed();
   renderer_.present();
+  if (dumb_) dumb_->present(renderer_);
   // The terminal is to be given its own cursor shape back from now on.
   if (!shape_changed && renderer_.shape_changed() && output_.displayed()) arm_emergency();
   take_rendered();
@@ -153,7 +168,7 @@ void PosixTerminal::attend_signals() {
 // A stop from outside: the shell gets its terminal as it was, and on
 // continuing the game gets its own back.
 void PosixTerminal::suspend() {
-  if (output_.displayed()) {
+  if (output_.displayed() && !dumb_) {
     renderer_.give_back();
     renderer_.forget_cursor_shape();
   }
@@ -218,8 +233,11 @@ void PosixTerminal::flush_keys_and_wait() {
   take_key();
 }
 
+// A dumb terminal takes the game's output as the plain stream a redirected
+// one gets.
 bool PosixTerminal::stream_is_console(StandardStream stream) {
-  return stream == StandardStream::input ? display_.input_is_tty() : display_.output_is_tty();
+  return stream == StandardStream::input ? display_.input_is_tty()
+                                         : display_.output_is_tty() && !dumb_;
 }
 
 std::optional<std::uint8_t> PosixTerminal::read_input_byte() {
@@ -237,7 +255,9 @@ void PosixTerminal::direct_console_output(std::uint8_t byte) { to_standard_outpu
 
 void PosixTerminal::to_standard_output(std::uint8_t byte, bool due_now) {
   note_other_call();
-  if (display_.output_is_tty()) {
+  if (dumb_) {
+    dumb_->plain(byte);
+  } else if (display_.output_is_tty()) {
     if (output_.displayed()) renderer_.write_output_byte(byte);
   } else {
     output_.to_output(static_cast<char>(byte), due_now);
@@ -268,7 +288,8 @@ void PosixTerminal::pause(std::chrono::milliseconds time) {
 void PosixTerminal::restore() {
   if (restored_) return;
   restored_ = true;
-  if (claimed_ && output_.displayed()) {
+  if (dumb_) dumb_->finish();
+  if (claimed_ && output_.displayed() && !dumb_) {
     // A resize since the last wait: the end's output was drawn for the old
     // size and scroll region, so the screen is drawn again for the new one
     // before the shell gets it.

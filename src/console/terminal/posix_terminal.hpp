@@ -10,6 +10,7 @@
 
 #include "console/platform.hpp"
 #include "console/terminal/display_target.hpp"
+#include "console/terminal/dumb_echo.hpp"
 #include "console/terminal/key_reader.hpp"
 #include "console/terminal/redirected_input.hpp"
 #include "console/terminal/renderer.hpp"
@@ -104,6 +105,9 @@ class PosixTerminal final : public Platform {
   int keyboard_fd_;
   // The cells as the terminal shows them, turned into bytes.
   Renderer renderer_;
+  // On a terminal that says it is dumb: its plain stream and line echo,
+  // which take the renderer's place on the display.
+  std::optional<DumbEcho> dumb_;
   // The bytes on their way to the display and to standard output.
   TerminalOutput output_;
   // The keyboard's bytes decoded into keys, queued until taken.

@@ -57,6 +57,11 @@ RendererSetup renderer_setup(const EnvironmentLookup& environment,
   return setup;
 }
 
+bool terminal_is_dumb(const EnvironmentLookup& environment) {
+  const char* term = environment("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
+}
+
 // Raw mode turns the processing off; a display whose modes are the caller's
 // may keep it.
 bool line_moves_exact(int fd) {

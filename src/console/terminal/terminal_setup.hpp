@@ -27,6 +27,10 @@ using EnvironmentLookup = std::function<const char*(const char* name)>;
 RendererSetup renderer_setup(const EnvironmentLookup& environment,
                              std::optional<TerminalSize> size);
 
+// Whether TERM says the terminal is dumb: it understands printable text,
+// CR, LF, BS and BEL, and no escape sequence.
+bool terminal_is_dumb(const EnvironmentLookup& environment);
+
 // Whether CR and LF reach the terminal as they are, or LF as CR LF, which is
 // the same from column 1 (the only place the renderer sends LF from as a
 // move). False for no terminal or modes that cannot be read.

@@ -504,8 +504,10 @@ TEST(PosixTerminalStreams, RedirectedInputGivesItsBytesThenItsEnd) {
 // terminal. The child reports the screen model as it was at the end.
 class GameAtTheTerminal {
  public:
-  GameAtTheTerminal(Pty& pty, const std::string& directory) : pty_(pty) {
-    if (pipe(report_) != 0) return;
+  // The game runs under this TERM, in a UTF-8 locale.
+  GameAtTheTerminal(Pty& pty, const char* term) : pty_(pty), environment_("C.UTF-8", term) {
+    if (!directory_.ok() || pipe(report_) != 0) return;
+    const std::string& directory = directory_.path();
     child_ = fork();
     if (child_ == 0) {
       // A group of its own, whose parent is in another group of the same
@@ -537,9 +539,12 @@ class GameAtTheTerminal {
       const std::string bytes = pty_.read_some();
       model_.feed(bytes);
       since_typed_ += bytes;
+      all_sent_ += bytes;
     }
     return true;
   }
+  // Every byte the game has sent so far.
+  const std::string& all_sent() const { return all_sent_; }
 
   void type(std::string_view keys) {
     since_typed_.clear();
@@ -552,6 +557,7 @@ class GameAtTheTerminal {
       if (bytes.empty()) return;
       model_.feed(bytes);
       since_typed_ += bytes;
+      all_sent_ += bytes;
     }
   }
 
@@ -624,11 +630,14 @@ class GameAtTheTerminal {
   }
 
   Pty& pty_;
+  Environment environment_;
+  ScratchDirectory directory_;
   int report_[2] = {-1, -1};
   pid_t child_ = -1;
   bool ended_ = false;
   TerminalModel model_{GameAtTheTerminal::game_rows, GameAtTheTerminal::game_columns};
   std::string since_typed_;
+  std::string all_sent_;
   std::string given_back_;
 };
 
@@ -671,15 +680,10 @@ std::optional<char> pick(const TerminalModel& model, bool to_win) {
 // the cursor's shape sent only when it changes, and the cursor hidden only at
 // the key waits outside the line editor.
 TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
-  Environment environment("C.UTF-8", "xterm");
   Pty pty;
   REQUIRE_PTY(pty);
-  std::string directory =
-      (std::filesystem::temp_directory_path() / "ninthwise-terminal-XXXXXX").string();
-  ASSERT_NE(mkdtemp(directory.data()), nullptr);
-  std::ofstream(directory + "/data.nxr", std::ios::binary) << "Noname\r\n 0 \r\n";
   {
-    GameAtTheTerminal game(pty, directory);
+    GameAtTheTerminal game(pty, "xterm");
     ASSERT_TRUE(game.started());
     int lines = 0;
     // Starts the next typed line and types it key by key: each printable key
@@ -755,7 +759,6 @@ TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
     EXPECT_EQ(std::pair(model.row(), model.column()),
               std::pair(report.cursor_row, report.cursor_column));
   }
-  std::filesystem::remove_all(directory);
 }
 
 // A stop gives the shell the cursor as it expects it, shown in its own
@@ -764,12 +767,9 @@ TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
 // shape, which the give-back had reset.
 TEST(PosixTerminalStop, TheCursorAfterAStopAndContinueIsAsBefore) {
   if (!signal_is_default(SIGTSTP)) GTEST_SKIP() << "SIGTSTP is not at its default here";
-  Environment environment("C.UTF-8", "xterm");
   Pty pty;
   REQUIRE_PTY(pty);
-  ScratchDirectory directory;
-  ASSERT_TRUE(directory.ok());
-  GameAtTheTerminal game(pty, directory.path());
+  GameAtTheTerminal game(pty, "xterm");
   ASSERT_TRUE(game.started());
   const auto cursor_shown = [](const TerminalModel& m) { return m.cursor_visible(); };
   const auto title_redrawn = [](const TerminalModel& m) {
@@ -801,6 +801,45 @@ TEST(PosixTerminalStop, TheCursorAfterAStopAndContinueIsAsBefore) {
   EXPECT_EQ(game.model().shapes(), (std::vector<std::string>{"3", "0", "3"}));
   EXPECT_TRUE(game.model().cursor_visible());
   EXPECT_EQ(std::pair(game.model().row(), game.model().column()), std::pair(prompt_row, 3));
+}
+
+// A terminal that says it is dumb gets only printable text, CR, LF, BS and
+// BEL: the screens as the plain stream of a redirected output, and the name
+// echoed as it is typed and edited, over which the finished line is written.
+TEST(PosixTerminalDumb, OnlyPlainBytesAndTheLineEchoedAsTyped) {
+  Pty pty;
+  REQUIRE_PTY(pty);
+  GameAtTheTerminal game(pty, "dumb");
+  ASSERT_TRUE(game.started());
+  ASSERT_TRUE(game.wait_for(screen_shows("Press any key to start...")));
+  game.type("k");
+  ASSERT_TRUE(game.wait_for(screen_shows("What's your name please?\n?")));
+  const auto typed = [&game](std::string_view keys, std::string line) {
+    game.type(keys);
+    ASSERT_TRUE(game.wait_for([&line](const TerminalModel& m) {
+      return m.row_text(m.row()) == line;
+    })) << game.model().screen_text();
+  };
+  ASSERT_NO_FATAL_FAILURE(typed("Bx", "? Bx"));
+  ASSERT_NO_FATAL_FAILURE(typed("\x7f", "? B"));
+  ASSERT_NO_FATAL_FAILURE(typed("oo", "? Boo"));
+  game.type("\x1b[D");  // Left, then Home and Ctrl-End: the line is "?"
+  game.type("\x1b[H");
+  ASSERT_TRUE(game.wait_for([](const TerminalModel& m) { return m.column() == 3; }));
+  ASSERT_NO_FATAL_FAILURE(typed("\x05", "?"));
+  ASSERT_NO_FATAL_FAILURE(typed("Bo", "? Bo"));
+  game.type("\r");
+  ASSERT_TRUE(game.wait_for(screen_shows("OK, Bo,the rule is very easy.")))
+      << game.model().screen_text();
+  EXPECT_NE(game.model().screen_text().find("What's your name please?\n? Bo\nOK, Bo,"),
+            std::string::npos)
+      << game.model().screen_text();
+  for (const char c : game.all_sent()) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE((byte >= 0x20 && byte < 0x7f) || byte == '\r' || byte == '\n' || byte == '\b' ||
+                byte == '\a')
+        << "byte " << int(byte) << " in " << ::testing::PrintToString(game.all_sent());
+  }
 }
 
 // Both standard streams redirected, with a controlling terminal present: the
