@@ -6,6 +6,12 @@
 # matter; a kill -9 at every system call of the replacement as well.
 source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
 command -v strace >/dev/null || nw_skip "strace is not installed"
+# A fault is injected at the n-th call of its name, which is the same call in
+# every run only when the clock's library starts in an empty /dev/shm of its
+# own; in the machine's, the files that killed runs leave change its calls,
+# and this test's kills would leave more.
+[ "${#private_shm[@]}" -gt 0 ] ||
+  nw_skip "no private mount namespace for an empty /dev/shm (needs root)"
 
 old=$'Noname\r\n 0 \r\n'
 new=$'Ann\r\n 1 \r\n'
