@@ -138,7 +138,8 @@ TEST_F(RedirectedOutput, DirectOutputGoesOutWithItsPresent) {
 TEST_F(RedirectedOutput, LongOutputGoesOutAsBlocksFill) {
   std::string all;
   for (int line = 0; line < 5000; ++line) {
-    const std::string text = " " + std::to_string(line) + " + 7 =?\r\n";
+    std::string text = std::to_string(line);
+    text += " + 7 =?\r\n";
     print(*terminal, text);
     all += text;
   }
