@@ -700,7 +700,11 @@ TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
       }
     };
 
+    // Each key wait is met as a player meets it: the cursor hidden once the
+    // game waits there.
+    const auto hidden = [](const TerminalModel& m) { return !m.cursor_visible(); };
     ASSERT_TRUE(game.wait_for(screen_shows("Press any key to start...")));
+    ASSERT_TRUE(game.wait_for(hidden));
     game.type("k");
     ASSERT_NO_FATAL_FAILURE(type_keys("Na"));
     // Insert mode mid-line: only the new shape is sent, and the next line
@@ -713,6 +717,7 @@ TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
     EXPECT_EQ(game.since_typed(), "m");
     game.type("\r");
     ASSERT_TRUE(game.wait_for(screen_shows("Ready?(Press anykey.)")));
+    ASSERT_TRUE(game.wait_for(hidden));
     game.type("k");
     // Two turns won, then lost as soon as a turn can be lost; the text
     // window scrolls on the way.
@@ -750,10 +755,9 @@ TEST(PosixTerminalGame, TheTerminalShowsTheModelWithTheShortestMoves) {
     // Underline for a typed line, the block of insert mode, underline again,
     // then the terminal's own shape given back.
     EXPECT_EQ(model.shapes(), (std::vector<std::string>{"3", "1", "3", "0"}));
-    // Shown at the first typed line, and again after the rules' key wait when
-    // the game waited there (hidden) before the key came; never hidden and
-    // shown again around the turns.
-    EXPECT_LE(model.shows(), 2);
+    // Shown at the first typed line and again after the rules' key wait;
+    // never hidden and shown again around the turns.
+    EXPECT_EQ(model.shows(), 2);
     EXPECT_TRUE(model.cursor_visible());
     EXPECT_TRUE(model.whole_screen_scrolls());
     EXPECT_EQ(std::pair(model.row(), model.column()),
