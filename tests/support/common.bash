@@ -14,7 +14,10 @@
 #   nw_frozen_clock          Find the clock's library (skip without it) and
 #                            set NW_FROZEN_ENV, the variables that freeze the
 #                            clock of a program: `env "${NW_FROZEN_ENV[@]}"
-#                            PROGRAM`, or nw_frozen PROGRAM...
+#                            PROGRAM`, or nw_frozen PROGRAM... After
+#                            nw_scratch, every such program shares the
+#                            library's state in /dev/shm, which goes with the
+#                            folder (nw_share_clock).
 #
 #   nw_scratch               Make the scratch folder $NW_DIR and start its
 #                            guard. On exit the folder goes, with every mount
@@ -40,6 +43,7 @@ NW_POLL=${NW_POLL:-0.05}
 NW_FAILURES=0
 NW_CASE=""
 NW_ON_EXIT=()
+NW_FROZEN_ENV=()
 
 nw_skip() {
   echo "skipped: $1"
@@ -96,6 +100,25 @@ nw_frozen_clock() {
   [[ -n "$library" ]] || nw_skip "libfaketime is not installed"
   NW_FROZEN_ENV=(LD_PRELOAD="$library" FAKETIME='2026-12-23 12:34:56.505' TZ=UTC
     DONT_FAKE_MONOTONIC=1)
+  if [[ -n "${NW_DIR:-}" ]]; then nw_share_clock; fi
+}
+
+# The library keeps its state in a semaphore and a shared-memory file in
+# /dev/shm, named by the process that loads it first, and removes them only
+# when that process exits normally: a program that ends by a signal or execs
+# leaves them behind. So the scratch folder makes one pair, left in place by
+# an exec, that every frozen program of the test shares (other players too,
+# hence the modes); the folder's end removes it.
+nw_share_clock() {
+  local shared sem shm
+  [[ " ${NW_FROZEN_ENV[*]} " != *" FAKETIME_SHARED="* ]] || return 0
+  shared=$(env "${NW_FROZEN_ENV[@]}" sh -c 'printf %s "$FAKETIME_SHARED"; exec true')
+  [[ "$shared" == "/faketime_sem_"*" /faketime_shm_"* ]] || return 0
+  sem=sem.${shared%% *} shm=${shared#* }
+  sem=${sem/\//} shm=${shm#/}
+  printf '%s\n' "$sem" "$shm" >> "$NW_DIR/.frozen-clock"
+  chmod 666 "/dev/shm/$sem" "/dev/shm/$shm" 2> /dev/null || true
+  NW_FROZEN_ENV+=(FAKETIME_SHARED="$shared")
 }
 
 nw_frozen() { env "${NW_FROZEN_ENV[@]}" "$@"; }
@@ -146,6 +169,7 @@ nw_scratch() {
   # which what it left running is found: its own background processes, its
   # tmux servers and what runs in their panes.
   export NW_SCRATCH=$NW_DIR
+  if ((${#NW_FROZEN_ENV[@]})); then nw_share_clock; fi
 }
 
 nw_on_exit() { NW_ON_EXIT+=("$1"); }
@@ -197,6 +221,9 @@ nw_remove_scratch() {
   awk -v d="$dir/" 'index($2, d) == 1 { print $2 }' /proc/self/mounts | sort -r |
     while read -r mount_point; do umount "$mount_point" 2> /dev/null || true; done
   chattr -R -i "$dir" 2> /dev/null || true
+  if [[ -f "$dir/.frozen-clock" ]]; then
+    while read -r name; do rm -f "/dev/shm/$name"; done < "$dir/.frozen-clock"
+  fi
   rm -rf "$dir"
 }
 

@@ -41,7 +41,15 @@ END
 victim_processes() { nw_processes_with "TMPDIR=$victim_tmp"; }
 # The victim's scratch folders.
 victim_folders() { ls -A "$victim_tmp"; }
-nothing_left() { [[ -z "$(victim_processes)" && -z "$(victim_folders)" ]]; }
+# The frozen clock's shared state that the victim's folder made, in /dev/shm.
+victim_clock=()
+victim_clock_gone() {
+  local name
+  for name in "${victim_clock[@]}"; do [[ ! -e "/dev/shm/$name" ]] || return 1; done
+}
+nothing_left() {
+  [[ -z "$(victim_processes)" && -z "$(victim_folders)" ]] && victim_clock_gone
+}
 
 # start_victim FILE: starts the victim and waits until FILE (a pattern,
 # under its scratch folder) exists; sets victim_ctest, victim_shell (the test's shell,
@@ -59,12 +67,15 @@ start_victim() {
     return 1
   }
   victim_shell=$(pgrep -P "$victim_ctest")
+  victim_clock=()
+  if [[ -f "$victim_dir/.frozen-clock" ]]; then mapfile -t victim_clock < "$victim_dir/.frozen-clock"; fi
 }
 
 show_left() {
   local pid
   for pid in $(victim_processes); do ps -o pid=,ppid=,sid=,args= -p "$pid"; done >&2
   victim_folders >&2
+  victim_clock_gone || echo "the frozen clock's state: ${victim_clock[*]}" >&2
 }
 
 expect_nothing_left() {
@@ -75,6 +86,22 @@ expect_nothing_left() {
   for pid in $(victim_processes); do kill -KILL "$pid" 2> /dev/null; done
   rm -rf "${victim_tmp:?}"/*
 }
+
+# The clock's library names its state in /dev/shm by the process that
+# loads it first and removes it only when that process exits normally; a
+# program on the frozen clock shares its folder's state instead, so one
+# killed leaves none of its own.
+nw_case "a program on the frozen clock killed leaves nothing in /dev/shm"
+(exec env "${NW_FROZEN_ENV[@]}" sh -c 'kill -KILL $$') &
+frozen=$!
+wait "$frozen" 2> /dev/null || true
+for name in "sem.faketime_sem_$frozen" "faketime_shm_$frozen"; do
+  if [[ -e "/dev/shm/$name" ]]; then
+    nw_fail "left behind: /dev/shm/$name"
+    rm -f "/dev/shm/$name"
+  fi
+done
+[[ -s "$NW_DIR/.frozen-clock" ]] || nw_fail "the folder made no shared state of the clock"
 
 write_victim "$NINTHWISE_SOURCE/tests/console/editor/line_editor.test.sh"
 
