@@ -101,7 +101,10 @@ for name in "sem.faketime_sem_$frozen" "faketime_shm_$frozen"; do
     rm -f "/dev/shm/$name"
   fi
 done
-[[ -s "$NW_DIR/.frozen-clock" ]] || nw_fail "the folder made no shared state of the clock"
+# Where /dev/shm takes no file of this user's, the library keeps no state.
+if [[ -w /dev/shm && ! -s "$NW_DIR/.frozen-clock" ]]; then
+  nw_fail "the folder made no shared state of the clock"
+fi
 
 write_victim "$NINTHWISE_SOURCE/tests/console/editor/line_editor.test.sh"
 
