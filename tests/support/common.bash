@@ -112,7 +112,12 @@ nw_frozen_clock() {
 nw_share_clock() {
   local shared sem shm
   [[ " ${NW_FROZEN_ENV[*]} " != *" FAKETIME_SHARED="* ]] || return 0
-  shared=$(env "${NW_FROZEN_ENV[@]}" sh -c 'printf %s "$FAKETIME_SHARED"; exec true')
+  # A name already taken (left by a program killed earlier whose number
+  # this one now has) makes none: a few tries, each a new process number.
+  for _ in 1 2 3 4 5; do
+    shared=$(env "${NW_FROZEN_ENV[@]}" sh -c 'printf %s "$FAKETIME_SHARED"; exec true')
+    [[ "$shared" != "/faketime_sem_"*" /faketime_shm_"* ]] || break
+  done
   [[ "$shared" == "/faketime_sem_"*" /faketime_shm_"* ]] || return 0
   sem=sem.${shared%% *} shm=${shared#* }
   sem=${sem/\//} shm=${shm#/}

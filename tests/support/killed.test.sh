@@ -92,11 +92,14 @@ expect_nothing_left() {
 # program on the frozen clock shares its folder's state instead, so one
 # killed leaves none of its own.
 nw_case "a program on the frozen clock killed leaves nothing in /dev/shm"
+# A name there already is another process's, which had this number before.
+declare -A shm_before=()
+for name in /dev/shm/*faketime_s[eh]m_*; do shm_before[$name]=1; done
 (exec env "${NW_FROZEN_ENV[@]}" sh -c 'kill -KILL $$') &
 frozen=$!
 wait "$frozen" 2> /dev/null || true
 for name in "sem.faketime_sem_$frozen" "faketime_shm_$frozen"; do
-  if [[ -e "/dev/shm/$name" ]]; then
+  if [[ -e "/dev/shm/$name" && -z "${shm_before[/dev/shm/$name]:-}" ]]; then
     nw_fail "left behind: /dev/shm/$name"
     rm -f "/dev/shm/$name"
   fi
