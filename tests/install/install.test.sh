@@ -147,8 +147,10 @@ for library in libc6 libstdc++6; do
 done
 
 # Debian's own checks of the package: not one error or warning. The note
-# that lintian would rather not run as root goes to standard error.
-lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>/dev/null ||
+# that lintian would rather not run as root goes to standard error. Its
+# temporary files, some of which it leaves, go in the scratch folder.
+mkdir -p "$work/lintian-tmp"
+TMPDIR="$work/lintian-tmp" lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>/dev/null ||
   nw_fail "lintian: $(cat "$work/lintian.log")"
 grep -E '^[EW]: ' "$work/lintian.log" && nw_fail "lintian reports errors or warnings"
 expected=$(printf '%s\n' /usr/games/ninthwise /usr/share/doc/ninthwise/changelog.Debian.gz \
