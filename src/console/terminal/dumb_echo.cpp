@@ -62,9 +62,12 @@ int DumbEcho::offset_of(int row, int column) const {
   return (row - origin_row_) * width_ + (column - origin_column_);
 }
 
-char DumbEcho::shown_at(int offset) const {
-  return offset < static_cast<int>(echo_.size()) ? echo_[static_cast<std::size_t>(offset)] : ' ';
+// Past a text's end the line shows blanks.
+char DumbEcho::at_or_blank(const std::string& text, int offset) {
+  return offset < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(offset)] : ' ';
 }
+
+char DumbEcho::shown_at(int offset) const { return at_or_blank(echo_, offset); }
 
 void DumbEcho::present(const Renderer& model) {
   if (!echoing_) {
@@ -85,10 +88,7 @@ void DumbEcho::present(const Renderer& model) {
     wanted += row < 1 ? shown_at(offset) : shown_as(model.cell(row, linear % width_ + 1));
   }
   const int span = static_cast<int>(std::max(wanted.size(), echo_.size()));
-  const auto wanted_at = [&wanted](int offset) {
-    return offset < static_cast<int>(wanted.size()) ? wanted[static_cast<std::size_t>(offset)]
-                                                    : ' ';
-  };
+  const auto wanted_at = [&wanted](int offset) { return at_or_blank(wanted, offset); };
   int first = 0;
   while (first < span && wanted_at(first) == shown_at(first)) ++first;
   if (first < span) {

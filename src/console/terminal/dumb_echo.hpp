@@ -42,6 +42,7 @@ class DumbEcho {
 
  private:
   static char shown_as(std::uint8_t byte);
+  static char at_or_blank(const std::string& text, int offset);
   int offset_of(int row, int column) const;
   char shown_at(int offset) const;
   void move_to(int offset);

@@ -332,6 +332,10 @@ void Renderer::write_output_byte(std::uint8_t byte) {
   at_column_ = 0;
 }
 
+bool Renderer::blank_pending(int row, int column) const {
+  return row == blanks_row_ && column >= blanks_first_ && column <= blanks_last_;
+}
+
 // A blank written after the pending ones of its row, with only blanks the
 // terminal already shows between.
 bool Renderer::extends_blanks(int row, int column) const {
@@ -382,7 +386,7 @@ void Renderer::flush_blanks() {
 
 void Renderer::write_cell(int row, int column, std::uint8_t byte) {
   if (row < 1 || row > height_ || column < 1 || column > width_) return;
-  if (row == blanks_row_ && column >= blanks_first_ && column <= blanks_last_) {
+  if (blank_pending(row, column)) {
     if (byte == blank) return;
     flush_blanks();
   }
@@ -409,7 +413,7 @@ void Renderer::write_cell(int row, int column, std::uint8_t byte) {
 }
 
 std::uint8_t Renderer::cell(int row, int column) const {
-  if (row == blanks_row_ && column >= blanks_first_ && column <= blanks_last_) return blank;
+  if (blank_pending(row, column)) return blank;
   const int byte = shadow(row, column);
   return static_cast<std::uint8_t>(byte == unknown_cell ? blank : byte);
 }

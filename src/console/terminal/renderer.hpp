@@ -99,6 +99,8 @@ class Renderer {
   bool line_feed_moves_down(int from, int to) const;
   bool inside_region(int row) const;
   void append_glyph(std::uint8_t byte);
+  // A blank written to the cell and not yet sent.
+  bool blank_pending(int row, int column) const;
   bool extends_blanks(int row, int column) const;
   void flush_blanks();
   void send_cursor_shape();
