@@ -80,16 +80,21 @@ bool is_trusted_link(const std::string& path, const struct stat& link) {
   return ::stat(path.c_str(), &target) == 0 && target.st_uid == link.st_uid;
 }
 
+// The name's own status, links not followed; false where nothing has the
+// name.
+bool examine_name(const std::string& path, struct stat& status) {
+  if (::lstat(path.c_str(), &status) == 0) return true;
+  if (errno != ENOENT) raise_host_error(FileStep::examine, errno);
+  return false;
+}
+
 // Follows symbolic links to the name of the file itself, which may not
 // exist. A link that is not trusted is refused, and nothing it leads to is
 // touched.
 std::string follow_trusted_links(std::string path) {
   for (int hop = 0; hop < longest_link_chain; ++hop) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
-      if (errno == ENOENT) return path;
-      raise_host_error(FileStep::examine, errno);
-    }
+    if (!examine_name(path, status)) return path;
     if (!S_ISLNK(status.st_mode)) return path;
     if (!is_trusted_link(path, status)) raise_error(path_file_access_error);
     std::vector<char> target(static_cast<std::size_t>(std::max<off_t>(status.st_size, 255)) + 1);
@@ -164,10 +169,7 @@ HeldRecord open_and_lock(const std::string& target, const Pause& pause) {
   int attempts = 0;
   for (int chase = 0; chase < longest_replacement_chase; ++chase) {
     struct stat named {};
-    if (::lstat(target.c_str(), &named) != 0) {
-      if (errno == ENOENT) return {};
-      raise_host_error(FileStep::examine, errno);
-    }
+    if (!examine_name(target, named)) return {};
     // A device may act on being opened: it is refused before that.
     if (!S_ISREG(named.st_mode)) raise_error(path_file_access_error);
     HeldRecord held{FileHandle(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | common_flags))};
@@ -182,10 +184,7 @@ HeldRecord open_and_lock(const std::string& target, const Pause& pause) {
     if (::fstat(held.file.descriptor(), &locked) != 0) {
       raise_host_error(FileStep::examine, errno);
     }
-    if (::lstat(target.c_str(), &named) != 0) {
-      if (errno == ENOENT) return {};
-      raise_host_error(FileStep::examine, errno);
-    }
+    if (!examine_name(target, named)) return {};
     if (same_file(locked, named)) return held;
   }
   raise_error(permission_denied);

@@ -10,16 +10,7 @@ command -v flock >/dev/null || nw_skip "flock is not installed"
 old=$'Noname\r\n 0 \r\n'
 printf '%s' "$old" >data.nxr
 
-# The reader: its shared locks last until it is killed, by its id.
-(
-  exec 8<. 9<data.nxr
-  flock -s 8
-  flock -s 9
-  exec sleep 300
-) &
-reader=$!
-nw_on_exit 'kill "$reader" 2>/dev/null || true'
-nw_poll 5 bash -c '! flock -n -x data.nxr true' || nw_fail "the reader took no lock"
+nw_hold_record_lock
 
 # Starts a game by Ann that scores 1 and then reaches its save; leaves its
 # process id in game.

@@ -9,16 +9,7 @@ command -v flock > /dev/null || nw_skip "flock is not installed"
 nw_setup
 cd "$NW_DIR"
 
-(
-  exec 8< . 9< data.nxr
-  flock -s 8
-  flock -s 9
-  exec sleep 300
-) &
-reader=$!
-nw_on_exit 'kill "$reader" 2> /dev/null || true'
-record_locked() { ! flock -n -x data.nxr true; }
-nw_poll 5 record_locked || nw_fail "the reader took no lock"
+nw_hold_record_lock
 
 # The save holds the record open while it waits for the lock.
 saving() { ls -l "/proc/$(nw_pid)/fd" 2> /dev/null | grep -qF -- "$NW_DIR/data.nxr"; }

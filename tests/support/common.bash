@@ -179,6 +179,21 @@ nw_scratch() {
 
 nw_on_exit() { NW_ON_EXIT+=("$1"); }
 
+# Another process that reads the current folder and its record data.nxr and
+# never lets go: shared locks on both, held until the test ends, so that a
+# save of the record waits for its lock. Returns once the locks are held.
+nw_hold_record_lock() {
+  (
+    exec 8< . 9< data.nxr
+    flock -s 8
+    flock -s 9
+    exec sleep 300
+  ) &
+  # Killed by its id.
+  nw_on_exit "kill $! 2> /dev/null || true"
+  nw_poll 5 bash -c '! flock -n -x data.nxr true' || nw_fail "the reader took no lock"
+}
+
 # On the test's own exit: what it registered, then the folder and whatever
 # the test left running.
 nw_exit() {
