@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console/forms/number_form.hpp"
-#include "console/forms/scan.hpp"
+#include "forms/number_form.hpp"
+#include "forms/scan.hpp"
 
 namespace ninthwise {
 namespace {

@@ -1,5 +1,8 @@
 # Fails when one of FILES includes a project header from a folder outside
-# ALLOWED (both comma-separated); touches STAMP when every include is allowed.
+# ALLOWED (both comma-separated), or, with PURE set, any header but the C++
+# standard library's (those have no extension and no folder: <unistd.h>,
+# <sys/ioctl.h> and <stdio.h> are refused, <cstdio> too, as the C library's
+# streams); touches STAMP when every include is allowed.
 string(REPLACE "," ";" allowed "${ALLOWED}")
 string(REPLACE "," ";" files "${FILES}")
 set(wrong "")
@@ -13,6 +16,15 @@ foreach(file ${files})
       string(APPEND wrong "\n  ${file}: ${header}")
     endif()
   endforeach()
+  if(PURE)
+    file(STRINGS ${file} system_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+    foreach(line ${system_lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*$" "\\1" header "${line}")
+      if(header MATCHES "[./]" OR header MATCHES "^(cstdio|fstream|iostream|filesystem|thread)$")
+        string(APPEND wrong "\n  ${file}: <${header}> (this library does no I/O)")
+      endif()
+    endforeach()
+  endif()
 endforeach()
 if(wrong)
   message(FATAL_ERROR "${LIBRARY} may include only from ${ALLOWED}:${wrong}")

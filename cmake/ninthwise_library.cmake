@@ -2,14 +2,16 @@
 #
 #   ninthwise_library(NAME name FOLDER path/under/src SOURCES a.cpp b.hpp ... USES lib ...)
 #
-# With PROGRAM, the sources make an executable instead (main.cpp).
+# With PROGRAM, the sources make an executable instead (main.cpp). With PURE,
+# the library does no I/O: besides the project's headers it may include only
+# the C++ standard library's, so no system or C header reaches it.
 #
 # The folders a library's files may include from are its own and those of the
 # libraries it uses, directly or through them. A build step checks every
 # `#include "folder/file"` of the library's listed files against that set, so
 # an include that reaches up or sideways fails the build at once.
 function(ninthwise_library)
-  cmake_parse_arguments(LIB "PROGRAM" "NAME;FOLDER" "SOURCES;USES" ${ARGN})
+  cmake_parse_arguments(LIB "PROGRAM;PURE" "NAME;FOLDER" "SOURCES;USES" ${ARGN})
   set(folders ${LIB_FOLDER})
   foreach(used ${LIB_USES})
     get_property(used_folders GLOBAL PROPERTY NINTHWISE_FOLDERS_${used})
@@ -46,9 +48,14 @@ function(ninthwise_library)
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${LIB_NAME}.includes-checked)
   string(REPLACE ";" "," allowed "${folders}")
   string(REPLACE ";" "," checked "${files}")
+  if(LIB_PURE)
+    set(pure 1)
+  else()
+    set(pure 0)
+  endif()
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=${LIB_NAME} -DALLOWED=${allowed} -DFILES=${checked}
-            -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+            -DPURE=${pure} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
     COMMENT "Checking the includes of ${LIB_NAME}"
     VERBATIM)

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 #include "game/program.hpp"
 #include "support/test_console.hpp"
 

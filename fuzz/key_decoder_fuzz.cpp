@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/forms/scan.hpp"
+#include "forms/scan.hpp"
 #include "errors/run_time_error.hpp"
 
 namespace {

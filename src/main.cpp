@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/posix_terminal.hpp"
-#include "console/terminal/signals.hpp"
+#include "posix/posix_terminal.hpp"
+#include "posix/signals.hpp"
 #include "game/command_line.hpp"
 #include "game/program.hpp"
 #include "game/record.hpp"

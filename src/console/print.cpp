@@ -1,7 +1,7 @@
 // The print operations: one item at a time, fit rule first.
 #include "console/print.hpp"
 
-#include "console/forms/number_form.hpp"
+#include "forms/number_form.hpp"
 
 namespace ninthwise {
 

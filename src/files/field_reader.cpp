@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "console/forms/scan.hpp"
+#include "forms/scan.hpp"
 #include "errors/run_time_error.hpp"
 
 namespace ninthwise {

@@ -2,12 +2,12 @@
 // and the program's top.
 #pragma once
 
-#include "console/editor/line_input.hpp"
+#include "editor/line_input.hpp"
 #include "console/keyboard.hpp"
 #include "console/platform.hpp"
 #include "console/print.hpp"
 #include "console/screen.hpp"
-#include "errors/ending/end_sequence.hpp"
+#include "ending/end_sequence.hpp"
 #include "files/channels.hpp"
 #include "game/game_state.hpp"
 #include "numbers/random.hpp"

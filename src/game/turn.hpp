@@ -1,7 +1,7 @@
 // One turn: a problem, two answers, the pick judged by the rule of the nine.
 #pragma once
 
-#include "console/editor/line_input.hpp"
+#include "editor/line_input.hpp"
 #include "console/print.hpp"
 #include "game/game_state.hpp"
 #include "numbers/clock.hpp"

@@ -23,7 +23,7 @@ using testing::read_file;
 using testing::write_file;
 namespace fs = std::filesystem;
 
-class ChannelTest : public testing::ScratchDirectory {
+class ChannelTest : public testing::InScratchDirectory {
  protected:
   testing::ConsoleFixture io_;
   testing::TestConsole& console_ = io_.console;

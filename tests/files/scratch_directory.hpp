@@ -34,7 +34,7 @@ inline std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-class ScratchDirectory : public ::testing::Test {
+class InScratchDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern =

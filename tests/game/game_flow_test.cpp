@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 // Each game plays in a scratch directory of its own, holding the record
 // file given.
-class GameFlowTest : public testing::ScratchDirectory {
+class GameFlowTest : public testing::InScratchDirectory {
  protected:
   void write_record(std::string_view bytes) { testing::write_file("data.nxr", bytes); }
   std::string record() { return testing::read_file("data.nxr"); }

@@ -31,7 +31,7 @@ using testing::read_file;
 using testing::write_file;
 namespace fs = std::filesystem;
 
-class RecordTest : public testing::ScratchDirectory {
+class RecordTest : public testing::InScratchDirectory {
  protected:
   testing::ConsoleFixture io_;
   Printer& printer_ = io_.printer;

@@ -3,7 +3,7 @@
 // the double's setup whether its standard stream is redirected.
 #pragma once
 
-#include "console/editor/line_input.hpp"
+#include "editor/line_input.hpp"
 #include "console/keyboard.hpp"
 #include "console/print.hpp"
 #include "console/screen.hpp"

@@ -109,7 +109,7 @@ if [[ -w /dev/shm && ! -s "$NW_DIR/.frozen-clock" ]]; then
   nw_fail "the folder made no shared state of the clock"
 fi
 
-write_victim "$NINTHWISE_SOURCE/tests/console/editor/line_editor.test.sh"
+write_victim "$NINTHWISE_SOURCE/tests/editor/line_editor.test.sh"
 
 nw_case "the test and its ctest killed while the game runs in its pane"
 if start_victim ".run-*/pid"; then

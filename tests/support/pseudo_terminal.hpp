@@ -24,7 +24,7 @@
 #include <thread>
 #include <utility>
 
-#include "console/terminal/posix_terminal.hpp"
+#include "posix/posix_terminal.hpp"
 
 namespace ninthwise::testing {
 
@@ -146,9 +146,9 @@ inline std::string read_to_end(int fd) {
 
 // A scratch directory for a game run in a child: it holds a record file,
 // and goes at the end.
-class ScratchDirectory {
+class RecordFolder {
  public:
-  ScratchDirectory() {
+  RecordFolder() {
     path_ = (std::filesystem::temp_directory_path() / "ninthwise-terminal-XXXXXX").string();
     if (mkdtemp(path_.data()) == nullptr) {
       path_.clear();
@@ -156,11 +156,11 @@ class ScratchDirectory {
     }
     std::ofstream(path_ + "/data.nxr", std::ios::binary) << "Noname\r\n 0 \r\n";
   }
-  ~ScratchDirectory() {
+  ~RecordFolder() {
     if (!path_.empty()) std::filesystem::remove_all(path_);
   }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  RecordFolder(const RecordFolder&) = delete;
+  RecordFolder& operator=(const RecordFolder&) = delete;
 
   bool ok() const { return !path_.empty(); }
   const std::string& path() const { return path_; }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <tuple>
 
-#include "console/terminal/code_page.hpp"
+#include "terminal/code_page.hpp"
 
 namespace ninthwise::testing {
 

@@ -1,0 +1,314 @@
+// The console on a POSIX terminal. Every byte sequence sent to the display
+// comes from the renderer (renderer.cpp lists them); this file writes them,
+// and the bytes for a standard output that is the terminal itself.
+#include "posix/posix_terminal.hpp"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "posix/terminal_setup.hpp"
+#include "posix/wait.hpp"
+#include "errors/run_time_error.hpp"
+#include "numbers/host_clock.hpp"
+
+namespace ninthwise {
+
+PosixTerminal::PosixTerminal(const TerminalStreams& streams)
+    : display_(streams.input, streams.output, streams.controlling_terminal),
+      modes_(display_.input_is_tty() ? streams.input : -1),
+      keyboard_fd_(display_.input_is_tty() ? streams.input : -1),
+      renderer_(renderer_setup(std::getenv, size_of(display_.fd()))),
+      output_(display_.fd(), display_.nonblocking(), streams.output, signals_),
+      keys_(keyboard_fd_, signals_),
+      input_(streams.input, signals_) {
+  query_size();
+  if (display_.output_is_tty() && terminal_is_dumb(std::getenv)) dumb_.emplace(renderer_.width());
+  // Started in the background, the game takes the terminal only once it is
+  // in the foreground, at its first present or key.
+  if (in_foreground()) take_terminal();
+}
+
+bool PosixTerminal::in_foreground() const {
+  const int fd = keyboard_fd_ >= 0 ? keyboard_fd_ : display_.fd();
+  if (fd < 0) return true;
+  const pid_t group = tcgetpgrp(fd);
+  // Not the controlling terminal: there is no job control to give way to.
+  return group < 0 || group == getpgrp();
+}
+
+// A job in the background that changes the terminal is stopped by SIGTTOU,
+// unless its caller ignores that signal: the change would then simply
+// happen under the shell. So the game does not touch the terminal until it
+// is in the foreground: it stops as the kernel would stop it, or, where the
+// caller ignores SIGTTOU, waits. A shell that brings a job to the
+// foreground continues it, which ends the wait at once; the recheck covers
+// a terminal handed over without that.
+void PosixTerminal::wait_for_foreground() {
+  constexpr auto recheck = std::chrono::seconds(1);
+  while (!in_foreground()) {
+    if (const int ending = signals_.ending_signal(); ending != 0) throw HostSignal{ending};
+    if (!signals_.ignored_by_caller(SIGTTOU)) raise(SIGTTOU);
+    if (in_foreground()) break;
+    if (wait_for(-1, WaitFor::readable, WaitClock::now() + recheck, signals_) == WaitEnd::signal) {
+      if (signals_.take_stop()) signals_.stop_process();
+    }
+  }
+}
+
+void PosixTerminal::take_terminal() {
+  if (claimed_ || restored_) return;
+  wait_for_foreground();
+  // The crash path must be able to undo every change, so it is armed first.
+  arm_emergency();
+  modes_.enter_raw();
+  renderer_.set_line_moves(line_moves_exact(display_.fd()));
+  claimed_ = true;
+}
+
+PosixTerminal::~PosixTerminal() { restore(); }
+
+void PosixTerminal::arm_emergency() {
+  // A dumb terminal was never sent anything to undo.
+  modes_.arm_emergency(signals_, display_.fd(), dumb_ ? "" : renderer_.give_back_bytes());
+}
+
+DisplayMode PosixTerminal::display_mode() {
+  // The game clears the screen before anything else, so the cursor's place
+  // at start does not matter; asking the terminal would mean reading its
+  // answer among the keys typed ahead.
+  return DisplayMode{renderer_.width(), renderer_.height(), 1, 1};
+}
+
+// The renderer's bytes join the display's output; they are dropped when
+// there is no display to show them, or it is not the game's.
+void PosixTerminal::take_rendered() {
+  std::string bytes = renderer_.take_bytes();
+  if (dumb_) bytes = dumb_->take_bytes();
+  if (claimed_) output_.to_display(bytes);
+}
+
+void PosixTerminal::write_cell(int row, int column, std::uint8_t byte) {
+  renderer_.write_cell(row, column, byte);
+  if (dumb_) dumb_->cell_written(row, column);
+}
+
+void PosixTerminal::set_cursor(int row, int column) {
+  renderer_.set_cursor(row, column);
+  if (dumb_) dumb_->cursor_at(row, column);
+}
+
+// Only recorded: a hide and a show between two presents cancel out, and
+// present() sends what is left of them.
+void PosixTerminal::set_cursor_shape(CursorShape shape) {
+  renderer_.set_cursor_shape(shape);
+  if (dumb_) dumb_->cursor_shape(shape);
+}
+
+void PosixTerminal::scroll_rows(int top, int bottom) {
+  renderer_.scroll_rows(top, bottom);
+  if (dumb_) dumb_->window_scrolled();
+}
+
+void PosixTerminal::blank_rows(int top, int bottom) { renderer_.blank_rows(top, bottom); }
+
+// Everything again from the shadow: after a resize, or when the terminal
+// comes back from a stop, its screen may hold anything.
+void PosixTerminal::repaint() {
+  // A dumb terminal's stream cannot be drawn again.
+  if (!output_.displayed() || dumb_) return;
+  query_size();
+  renderer_.repaint();
+  present();
+}
+
+void PosixTerminal::query_size() {
+  if (const auto size = size_of(display_.fd()))
+    renderer_.set_terminal_size(size->rows, size->columns);
+}
+
+// Before any wait: the cursor as the model has it (a hide the renderer kept
+// back is sent), and everything gathered for standard output handed over,
+// so that a reader who waits for a prompt before answering sees it.
+void PosixTerminal::before_waiting() {
+  if (output_.displayed()) renderer_.settle_cursor();
+  take_rendered();
+  output_.flush(TerminalOutput::Handover::everything, true);
+}
+
+void PosixTerminal::present() { present_and_hand_over(TerminalOutput::Handover::presented); }
+
+void PosixTerminal::flush_output() { present_and_hand_over(TerminalOutput::Handover::everything); }
+
+void PosixTerminal::present_and_hand_over(TerminalOutput::Handover what) {
+  note_other_call();
+  take_terminal();
+  const bool shape_changed = renderer_.shape_changed();
+  renderer_.present();
+  if (dumb_) dumb_->present(renderer_);
+  // The terminal is to be given its own cursor shape back from now on.
+  if (!shape_changed && renderer_.shape_changed() && output_.displayed()) arm_emergency();
+  take_rendered();
+  output_.flush(what, true);
+}
+
+// Looked at by every key call, before it answers from keys already waiting
+// too: a signal is acted on at once, not after the keys typed ahead.
+void PosixTerminal::attend_signals() {
+  if (const int ending = signals_.ending_signal(); ending != 0) throw HostSignal{ending};
+  if (restored_) return;
+  if (signals_.take_stop()) suspend();
+  if (signals_.take_continue()) resume();
+  if (signals_.take_resize()) repaint();
+}
+
+// A stop from outside: the shell gets its terminal as it was, and on
+// continuing the game gets its own back.
+void PosixTerminal::suspend() {
+  if (output_.displayed() && !dumb_) {
+    renderer_.give_back();
+    renderer_.forget_cursor_shape();
+  }
+  take_rendered();
+  output_.flush(TerminalOutput::Handover::everything, true);
+  modes_.leave_raw();
+  signals_.stop_process();
+  signals_.take_continue();
+  resume();
+}
+
+// Continued in the background (a shell's bg) the game waits again for the
+// foreground before it takes the terminal back.
+void PosixTerminal::resume() {
+  wait_for_foreground();
+  modes_.enter_raw();
+  renderer_.set_line_moves(line_moves_exact(display_.fd()));
+  repaint();
+}
+
+// The first peek after other work only looks; a peek asked again with
+// nothing between is a polling loop that waits for a key, and blocks in the
+// one wait until a byte or a signal comes (with a deadline only while a
+// sequence is unfinished), so that it costs no wake-up at all while nobody
+// types.
+std::optional<BiosKey> PosixTerminal::peek_key() {
+  attend_signals();
+  take_terminal();
+  if (!keys_.has_key()) {
+    const bool waiting = last_peek_found_nothing_;
+    if (waiting) before_waiting();
+    if (keys_.read(waiting ? std::nullopt : std::optional(WaitClock::now())) == WaitEnd::signal) {
+      attend_signals();
+    }
+  }
+  last_peek_found_nothing_ = !keys_.has_key();
+  if (last_peek_found_nothing_) return std::nullopt;
+  return keys_.front();
+}
+
+BiosKey PosixTerminal::take_key() {
+  note_other_call();
+  attend_signals();
+  take_terminal();
+  if (keyboard_fd_ < 0 && !keys_.has_key()) raise_error(device_unavailable);
+  if (!keys_.has_key()) before_waiting();
+  while (!keys_.has_key()) {
+    if (keys_.read(std::nullopt) == WaitEnd::signal) attend_signals();
+  }
+  return keys_.take();
+}
+
+void PosixTerminal::flush_keys() {
+  note_other_call();
+  take_terminal();
+  if (keyboard_fd_ >= 0) tcflush(keyboard_fd_, TCIFLUSH);
+  keys_.clear();
+}
+
+void PosixTerminal::flush_keys_and_wait() {
+  flush_keys();
+  take_key();
+}
+
+// A dumb terminal takes the game's output as the plain stream a redirected
+// one gets.
+bool PosixTerminal::stream_is_console(StandardStream stream) {
+  return stream == StandardStream::input ? display_.input_is_tty()
+                                         : display_.output_is_tty() && !dumb_;
+}
+
+std::optional<std::uint8_t> PosixTerminal::read_input_byte() {
+  note_other_call();
+  attend_signals();
+  if (!input_.has_buffered()) before_waiting();
+  return input_.next_byte([this] { attend_signals(); });
+}
+
+void PosixTerminal::write_output_byte(std::uint8_t byte) { to_standard_output(byte, false); }
+
+// The bell and the reports: a redirected standard output takes them at the
+// next present, as the console shows them at once.
+void PosixTerminal::direct_console_output(std::uint8_t byte) { to_standard_output(byte, true); }
+
+void PosixTerminal::to_standard_output(std::uint8_t byte, bool due_now) {
+  note_other_call();
+  if (dumb_) {
+    dumb_->plain(byte);
+  } else if (display_.output_is_tty()) {
+    if (output_.displayed()) renderer_.write_output_byte(byte);
+  } else {
+    output_.to_output(static_cast<char>(byte), due_now);
+  }
+}
+
+bool PosixTerminal::set_break_checking(bool on) {
+  note_other_call();
+  // Raw mode already keeps the terminal's own Ctrl-C from acting; the flag is
+  // only kept so that it reads back as the end sequence set it.
+  const bool was = break_checking_;
+  break_checking_ = on;
+  return was;
+}
+
+// A sleep that a signal from outside still ends at once.
+void PosixTerminal::pause(std::chrono::milliseconds time) {
+  note_other_call();
+  const auto deadline = WaitClock::now() + time;
+  attend_signals();
+  before_waiting();
+  while (wait_for(-1, WaitFor::readable, deadline, signals_) == WaitEnd::signal) {
+    attend_signals();
+  }
+}
+
+// Idempotent; also run by the destructor. The text on the screen stays.
+void PosixTerminal::restore() {
+  if (restored_) return;
+  restored_ = true;
+  if (dumb_) dumb_->finish();
+  if (claimed_ && output_.displayed() && !dumb_) {
+    // A resize since the last wait: the end's output was drawn for the old
+    // size and scroll region, so the screen is drawn again for the new one
+    // before the shell gets it.
+    if (signals_.take_resize()) {
+      query_size();
+      renderer_.repaint();
+      renderer_.present();
+    }
+    renderer_.give_back();
+  }
+  take_rendered();
+  output_.flush(TerminalOutput::Handover::everything, false);
+  modes_.leave_raw();
+  signals_.disarm_emergency();
+}
+
+TimeOfDay PosixTerminal::time_of_day() {
+  note_other_call();
+  return host_time_of_day();
+}
+
+}  // namespace ninthwise

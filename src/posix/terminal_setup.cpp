@@ -1,0 +1,74 @@
+// What the terminal is, from the environment and from the terminal itself.
+#include "posix/terminal_setup.hpp"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace ninthwise {
+
+namespace {
+
+// Beyond this a terminal's reported size is taken as a mistake, not a screen.
+constexpr int most_columns = 1000;
+constexpr int most_rows = 1000;
+constexpr TerminalSize standard_size{25, 80};
+
+// The locale's character set, by the names POSIX looks at in this order; the
+// terminal is taken to speak UTF-8 when the locale does.
+bool locale_is_utf8(const EnvironmentLookup& environment) {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = environment(variable);
+    if (value == nullptr || *value == '\0') continue;
+    std::string name;
+    for (const char* c = value; *c != '\0'; ++c) {
+      if (*c == '-' || *c == '_') continue;
+      name += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    }
+    return name.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<TerminalSize> size_of(int fd) {
+  winsize size{};
+  if (fd < 0 || ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return TerminalSize{size.ws_row, size.ws_col};
+}
+
+// The model takes the terminal's size at start and keeps it; the terminal
+// keeps its own, which may change.
+RendererSetup renderer_setup(const EnvironmentLookup& environment,
+                             std::optional<TerminalSize> size) {
+  const char* term = environment("TERM");
+  const TerminalSize start = size.value_or(standard_size);
+  RendererSetup setup;
+  setup.width = std::clamp(start.columns, 1, most_columns);
+  setup.height = std::clamp(start.rows, 2, most_rows);
+  setup.utf8 = locale_is_utf8(environment);
+  setup.linux_console = term != nullptr && std::string_view(term).starts_with("linux");
+  return setup;
+}
+
+bool terminal_is_dumb(const EnvironmentLookup& environment) {
+  const char* term = environment("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
+}
+
+// Raw mode turns the processing off; a display whose modes are the caller's
+// may keep it.
+bool line_moves_exact(int fd) {
+  termios modes{};
+  if (fd < 0 || tcgetattr(fd, &modes) != 0) return false;
+  if ((modes.c_oflag & OPOST) == 0) return true;
+  return (modes.c_oflag & (OCRNL | ONOCR | ONLRET)) == 0;
+}
+
+}  // namespace ninthwise

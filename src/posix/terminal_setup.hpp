@@ -1,0 +1,39 @@
+// What the terminal is, read once at start and again where it can change:
+// its size, whether it speaks UTF-8 (by the locale), whether it is the Linux
+// console (by TERM), and whether its output processing passes CR and LF on
+// as sent.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "terminal/renderer.hpp"
+
+namespace ninthwise {
+
+struct TerminalSize {
+  int rows;
+  int columns;
+};
+
+// The terminal's size as it says it now, if it says (fd < 0: none).
+std::optional<TerminalSize> size_of(int fd);
+
+// An environment variable's value, or null where it is not set.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+
+// The renderer's setup from the locale and TERM the lookup gives and the
+// size the terminal said at start (the standard screen where it said none).
+RendererSetup renderer_setup(const EnvironmentLookup& environment,
+                             std::optional<TerminalSize> size);
+
+// Whether TERM says the terminal is dumb: it understands printable text,
+// CR, LF, BS and BEL, and no escape sequence.
+bool terminal_is_dumb(const EnvironmentLookup& environment);
+
+// Whether CR and LF reach the terminal as they are, or LF as CR LF, which is
+// the same from column 1 (the only place the renderer sends LF from as a
+// move). False for no terminal or modes that cannot be read.
+bool line_moves_exact(int fd);
+
+}  // namespace ninthwise

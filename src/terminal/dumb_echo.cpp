@@ -1,0 +1,152 @@
+// The plain stream and the line echo of a dumb terminal.
+//
+// Every byte it sends: printable ASCII (a byte beyond it as '?'), and
+//   CR   to column 1, to print the line again from there
+//   LF   the stream's line ends (after CR)
+//   BS   one column left, within the echo
+//   BEL  the bell
+#include "terminal/dumb_echo.hpp"
+
+#include <algorithm>
+
+namespace ninthwise {
+
+namespace {
+
+constexpr std::uint8_t bell = 7;
+constexpr char backspace = '\b';
+constexpr char carriage_return = '\r';
+constexpr char line_feed = '\n';
+
+}  // namespace
+
+char DumbEcho::shown_as(std::uint8_t byte) {
+  return byte >= 0x20 && byte < 0x7f ? static_cast<char>(byte) : '?';
+}
+
+void DumbEcho::plain(std::uint8_t byte) {
+  if (byte == bell) {
+    out_ += '\a';
+    return;
+  }
+  if (echoing_) end_echo();
+  if (byte == carriage_return || byte == line_feed) {
+    blank_leftover();
+    out_ += static_cast<char>(byte);
+    line_.clear();
+    return;
+  }
+  const char c = shown_as(byte);
+  out_ += c;
+  line_ += c;
+  if (leftover_ > 0) --leftover_;
+}
+
+void DumbEcho::cursor_at(int row, int column) {
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+void DumbEcho::cell_written(int row, int column) {
+  if (!echoing_) return;
+  const int offset = offset_of(row, column);
+  if (offset >= 0) extent_ = std::max(extent_, offset + 1);
+}
+
+// The window's rows move up one, the echo's with them.
+void DumbEcho::window_scrolled() {
+  if (echoing_) --origin_row_;
+}
+
+int DumbEcho::offset_of(int row, int column) const {
+  return (row - origin_row_) * width_ + (column - origin_column_);
+}
+
+// Past a text's end the line shows blanks.
+char DumbEcho::at_or_blank(const std::string& text, int offset) {
+  return offset < static_cast<int>(text.size()) ? text[static_cast<std::size_t>(offset)] : ' ';
+}
+
+char DumbEcho::shown_at(int offset) const { return at_or_blank(echo_, offset); }
+
+void DumbEcho::present(const Renderer& model) {
+  if (!echoing_) {
+    if (!shown_cursor_) return;
+    echoing_ = true;
+    origin_row_ = cursor_row_;
+    origin_column_ = cursor_column_;
+    extent_ = 0;
+    echo_.clear();
+    at_ = 0;
+  }
+  const int cursor = std::max(offset_of(cursor_row_, cursor_column_), 0);
+  std::string wanted;
+  for (int offset = 0; offset < extent_; ++offset) {
+    const int linear = origin_column_ - 1 + offset;
+    const int row = origin_row_ + linear / width_;
+    // Rows scrolled off the top are gone from the model, not from the line.
+    wanted += row < 1 ? shown_at(offset) : shown_as(model.cell(row, linear % width_ + 1));
+  }
+  const int span = static_cast<int>(std::max(wanted.size(), echo_.size()));
+  const auto wanted_at = [&wanted](int offset) { return at_or_blank(wanted, offset); };
+  int first = 0;
+  while (first < span && wanted_at(first) == shown_at(first)) ++first;
+  if (first < span) {
+    int last = span;
+    while (wanted_at(last - 1) == shown_at(last - 1)) --last;
+    move_to(first);
+    for (int offset = first; offset < last; ++offset) out_ += wanted_at(offset);
+    at_ = last;
+  }
+  // npos + 1 is 0: an echo of blanks shows nothing.
+  echo_ = wanted.substr(0, wanted.find_last_not_of(' ') + 1);
+  move_to(cursor);
+}
+
+// Right by printing what the terminal already shows there; left by BS, or,
+// where that takes more bytes, by CR and the line printed again.
+void DumbEcho::move_to(int offset) {
+  if (offset > at_) {
+    for (int i = at_; i < offset; ++i) out_ += shown_at(i);
+  } else if (offset < at_) {
+    const int back = at_ - offset;
+    if (back <= 1 + static_cast<int>(line_.size()) + offset) {
+      out_.append(static_cast<std::size_t>(back), backspace);
+    } else {
+      out_ += carriage_return;
+      out_ += line_;
+      for (int i = 0; i < offset; ++i) out_ += shown_at(i);
+    }
+  }
+  at_ = offset;
+}
+
+// The stream goes on from the echo's start: the finished line written out
+// covers its own echo, and anything else that follows covers what it can;
+// the rest is blanked at the next line end.
+void DumbEcho::end_echo() {
+  move_to(0);
+  leftover_ = static_cast<int>(echo_.size());
+  echo_.clear();
+  echoing_ = false;
+}
+
+void DumbEcho::blank_leftover() {
+  out_.append(static_cast<std::size_t>(leftover_), ' ');
+  leftover_ = 0;
+}
+
+void DumbEcho::finish() {
+  if (echoing_) end_echo();
+  const int left = leftover_;
+  blank_leftover();
+  out_.append(static_cast<std::size_t>(left), backspace);
+}
+
+std::string DumbEcho::take_bytes() {
+  std::string taken;
+  taken.swap(out_);
+  return taken;
+}
+
+}  // namespace ninthwise
