@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/key_decoder.hpp"
 #include "game/program.hpp"
 #include "support/test_console.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace {
 

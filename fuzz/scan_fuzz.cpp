@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "forms/scan.hpp"
 #include "errors/run_time_error.hpp"
+#include "forms/scan.hpp"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "posix/posix_terminal.hpp"
-#include "posix/signals.hpp"
 #include "game/command_line.hpp"
 #include "game/program.hpp"
 #include "game/record.hpp"
+#include "posix/posix_terminal.hpp"
+#include "posix/signals.hpp"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "editor/line_input.hpp"
 
 #include "editor/line_editor.hpp"
-#include "forms/scan.hpp"
 #include "errors/messages.hpp"
 #include "errors/run_time_error.hpp"
+#include "forms/scan.hpp"
 
 namespace ninthwise {
 

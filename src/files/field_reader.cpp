@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "forms/scan.hpp"
 #include "errors/run_time_error.hpp"
+#include "forms/scan.hpp"
 
 namespace ninthwise {
 

@@ -2,11 +2,11 @@
 // and the program's top.
 #pragma once
 
-#include "editor/line_input.hpp"
 #include "console/keyboard.hpp"
 #include "console/platform.hpp"
 #include "console/print.hpp"
 #include "console/screen.hpp"
+#include "editor/line_input.hpp"
 #include "ending/end_sequence.hpp"
 #include "files/channels.hpp"
 #include "game/game_state.hpp"

@@ -1,8 +1,8 @@
 // One turn: a problem, two answers, the pick judged by the rule of the nine.
 #pragma once
 
-#include "editor/line_input.hpp"
 #include "console/print.hpp"
+#include "editor/line_input.hpp"
 #include "game/game_state.hpp"
 #include "numbers/clock.hpp"
 #include "numbers/random.hpp"

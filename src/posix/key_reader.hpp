@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/bios_key.hpp"
-#include "terminal/key_decoder.hpp"
 #include "posix/signals.hpp"
 #include "posix/wait.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace ninthwise {
 

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "posix/terminal_setup.hpp"
-#include "posix/wait.hpp"
 #include "errors/run_time_error.hpp"
 #include "numbers/host_clock.hpp"
+#include "posix/terminal_setup.hpp"
+#include "posix/wait.hpp"
 
 namespace ninthwise {
 

@@ -10,14 +10,14 @@
 
 #include "console/platform.hpp"
 #include "posix/display_target.hpp"
-#include "terminal/dumb_echo.hpp"
 #include "posix/key_reader.hpp"
 #include "posix/redirected_input.hpp"
-#include "terminal/renderer.hpp"
 #include "posix/signals.hpp"
 #include "posix/terminal_modes.hpp"
 #include "posix/terminal_output.hpp"
 #include "posix/wait.hpp"
+#include "terminal/dumb_echo.hpp"
+#include "terminal/renderer.hpp"
 
 namespace ninthwise {
 

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "posix/wait.hpp"
 #include "errors/run_time_error.hpp"
+#include "posix/wait.hpp"
 
 namespace ninthwise {
 

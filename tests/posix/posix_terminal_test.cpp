@@ -41,8 +41,8 @@ namespace {
 
 using testing::modes_of;
 using testing::Pty;
-using testing::same_modes;
 using testing::RecordFolder;
+using testing::same_modes;
 using testing::signal_is_default;
 using testing::Watchdog;
 

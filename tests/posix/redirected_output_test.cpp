@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "posix/posix_terminal.hpp"
 #include "errors/run_time_error.hpp"
 #include "game/program.hpp"
+#include "posix/posix_terminal.hpp"
 #include "support/pseudo_terminal.hpp"
 
 namespace ninthwise {

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "posix/posix_terminal.hpp"
 #include "errors/run_time_error.hpp"
+#include "posix/posix_terminal.hpp"
 #include "support/pseudo_terminal.hpp"
 
 namespace ninthwise {

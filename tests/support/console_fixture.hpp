@@ -3,10 +3,10 @@
 // the double's setup whether its standard stream is redirected.
 #pragma once
 
-#include "editor/line_input.hpp"
 #include "console/keyboard.hpp"
 #include "console/print.hpp"
 #include "console/screen.hpp"
+#include "editor/line_input.hpp"
 #include "support/test_console.hpp"
 
 namespace ninthwise::testing {
