@@ -3,10 +3,9 @@
 # nothing (a full device, a pipe whose reader has gone), a stream closed
 # before the start, and a file-size limit at the save. Each ends in order:
 # no abort, the report not lost, nothing left behind.
-source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
-trap - ERR
-source "$NINTHWISE_SOURCE/tests/support/common.bash"
-nw_frozen_clock
+source "$NINTHWISE_SOURCE/tests/support/record_runs.bash"
+set -euo pipefail
+record_setup
 
 old=$'Noname\r\n 0 \r\n'
 new=$'Ann\r\n 1 \r\n'

@@ -4,7 +4,9 @@
 # the old record or the new one whole, never anything else. The faults are
 # real failures of the system calls, injected by strace at the moment they
 # matter; a kill -9 at every system call of the replacement as well.
-source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
+source "$NINTHWISE_SOURCE/tests/support/record_runs.bash"
+nw_strict
+record_setup
 command -v strace >/dev/null || nw_skip "strace is not installed"
 # A fault is injected at the n-th call of its name, which is the same call in
 # every run only when the clock's library starts in an empty /dev/shm of its

@@ -4,7 +4,9 @@
 # frozen. A TERM during the save's wait ends it at once, by that signal; left
 # alone, the save gives up after a few seconds with "Permission denied". The
 # record stays as it was either way.
-source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
+source "$NINTHWISE_SOURCE/tests/support/record_runs.bash"
+nw_strict
+record_setup
 command -v flock >/dev/null || nw_skip "flock is not installed"
 
 old=$'Noname\r\n 0 \r\n'

@@ -4,7 +4,9 @@
 # member's record in a sticky folder, and a link that a co-player planted.
 # Every score that beats the record is saved; nothing a player did not make
 # is removed or written.
-source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
+source "$NINTHWISE_SOURCE/tests/support/record_runs.bash"
+nw_strict
+record_setup
 needs_other_players
 command -v strace >/dev/null || nw_skip "strace is not installed"
 

@@ -7,7 +7,9 @@
 # new file, or a record mounted on its own, still lets a record that may be
 # written be rewritten in place.
 self=$(realpath "$0")
-source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
+source "$NINTHWISE_SOURCE/tests/support/record_runs.bash"
+nw_strict
+record_setup
 
 old=$'Noname\r\n 0 \r\n'
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The record file through runs of the real program: the fresh installation's
 # record on the title, then each run shows what the previous one wrote.
-source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
+source "$NINTHWISE_SOURCE/tests/support/record_runs.bash"
+nw_strict
+record_setup
 
 cp "$NINTHWISE_SOURCE/data/data.nxr" data.nxr
 expect_record "fresh installation" $'Noname\r\n 0 \r\n'

@@ -3,7 +3,9 @@
 # finishing first one after another from the best down, then all at the same
 # moment. Whatever the order, the record file ends with the best score, whole,
 # and nothing else is left in the directory.
-source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
+source "$NINTHWISE_SOURCE/tests/support/record_runs.bash"
+nw_strict
+record_setup
 
 # The winning pick of each of the first turns at the frozen clock.
 winning=(2 2 2 1 1 2 2 2 1 1 1 2 2 1 1 1 2 1 1 1 1)

@@ -3,7 +3,9 @@
 # write and whose new files do not take its group by themselves: each
 # member's new record keeps the group and the permission bits, so the next
 # member may replace it in turn.
-source "$NINTHWISE_SOURCE/tests/files/record_support.sh"
+source "$NINTHWISE_SOURCE/tests/support/record_runs.bash"
+nw_strict
+record_setup
 needs_other_players
 
 group=1500

@@ -104,7 +104,7 @@ nw_write_wrapper() {
     echo '#!/bin/bash'
     printf 'NW_DIR=%q NW_RUN=%q NINTHWISE=%q NW_PANE_SECONDS=%q\n' \
       "$NW_DIR" "$NW_RUN" "$NINTHWISE" "$NW_PANE_SECONDS"
-    printf 'source %q\n' "$NW_SUPPORT/common.bash"
+    printf 'source %q\n' "$NW_SUPPORT/scratch.bash"
     cat << 'EOF'
 exec 2>> "$NW_RUN/wrapper.log"
 # Waits of a twentieth of a second that start no process, for as long as

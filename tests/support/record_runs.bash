@@ -1,27 +1,46 @@
 # Shared by the record file's whole-program tests, on the shell support that
-# every shell test shares: the program run with a frozen clock so that its
-# problems are known, other players, and checks of the record file's bytes.
+# every shell test shares (common.bash): the program run with a frozen clock
+# so that its problems are known, other players, and checks of the record
+# file's bytes. Sourcing this defines functions and changes nothing else.
+#
+#   record_setup             Freeze the clock, make the scratch folder with
+#                            $work, where the game plays, and $io, which
+#                            holds its keys, output and trace (so that the
+#                            game's folder may be made read-only or full),
+#                            and go into $work. Call once, first.
+#   play KEYS [COMMAND...]   Run the program in the current folder.
+#   play_as USER GROUPS KEYS [COMMAND...]
+#                            The same as another player (needs_other_players
+#                            first).
+#   expect_record, expect_output, expect_no_leftovers, expect_clean_end,
+#   expect_owners            Checks of the record and of the last run.
 #
 # At the frozen clock the first problems are 99 + 63 (2 wins, 1 loses),
 # 90 + 44 (2 wins, 1 loses) and 85 + 95 (2 wins, 1 loses).
 
-set -euo pipefail
-trap 'echo "stopped at line $LINENO: $BASH_COMMAND" >&2' ERR
 source "$NINTHWISE_SOURCE/tests/support/common.bash"
 
-nw_frozen_clock
-# The command prefix that runs the program on the frozen clock. Only the
-# time of day is frozen: the program's pauses (a save waiting for another
-# player's save) run on the monotonic clock, which goes on.
-frozen_clock=(env "${NW_FROZEN_ENV[@]}")
-
-# The game plays in work; its keys, output and trace go to io, so that the
-# game's directory may be made read-only or full.
-nw_scratch
-work=$NW_DIR/work
-io=$NW_DIR/io
-mkdir "$work" "$io"
-cd "$work"
+record_setup() {
+  nw_frozen_clock
+  # The command prefix that runs the program on the frozen clock. Only the
+  # time of day is frozen: the program's pauses (a save waiting for another
+  # player's save) run on the monotonic clock, which goes on.
+  frozen_clock=(env "${NW_FROZEN_ENV[@]}")
+  nw_scratch
+  work=$NW_DIR/work
+  io=$NW_DIR/io
+  mkdir "$work" "$io"
+  cd "$work"
+  # The clock's library keeps a semaphore per process id in /dev/shm, and a
+  # run killed by a test leaves its own behind. A private, empty /dev/shm
+  # for every run keeps the machine's clean and makes the program's system
+  # calls the same in every run, so a fault injected at the n-th call always
+  # meets the same call.
+  private_shm=()
+  if nw_private_mounts_work; then
+    private_shm=(unshare -m -- sh -c 'mount -t tmpfs -o size=1m tmpfs /dev/shm && exec "$@"' run)
+  fi
+}
 
 # A game by Ann that scores 1, then no retry.
 ann_scores_1=$'kAnn\rk2\r1\rn\r'
@@ -34,19 +53,11 @@ play() {
   shift
   printf '%s' "$keys" >"$io/keys"
   status=0
-  # The clock's library keeps a semaphore per process id in /dev/shm, and a
-  # run killed by a test leaves its own behind. A private, empty /dev/shm
-  # for every run keeps the machine's clean and makes the program's system
-  # calls the same in every run, so a fault injected at the n-th call always
-  # meets the same call. The subshell keeps the shell's own note of a killed
-  # run off the log.
+  # In a private /dev/shm (record_setup). The subshell keeps the shell's own
+  # note of a killed run off the log.
   ("${private_shm[@]}" "${frozen_clock[@]}" "$@" "$NINTHWISE" <"$io/keys" >"$io/out" 2>"$io/err"
     exit $?) 2>/dev/null || status=$?
 }
-private_shm=()
-if nw_private_mounts_work; then
-  private_shm=(unshare -m -- sh -c 'mount -t tmpfs -o size=1m tmpfs /dev/shm && exec "$@"' run)
-fi
 
 # The record file's bytes, escaped for comparing and showing.
 record_bytes() { od -An -c "${1:-data.nxr}" | tr -s ' \n' ' '; }
