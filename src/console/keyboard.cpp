@@ -58,7 +58,7 @@ std::optional<KeyEvent> KeySource::read_key() {
   }
 }
 
-Text KeySource::poll_key() {
+Text KeySource::poll_key(CallSite site) try {
   if (input_redirected_) {
     const std::optional<std::uint8_t> byte = platform_.read_input_byte();
     if (!byte) end_program();
@@ -77,6 +77,8 @@ Text KeySource::poll_key() {
     }
   }
   return Text{};
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
 }  // namespace ninthwise

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "console/platform.hpp"
+#include "errors/run_time_error.hpp"
 #include "types/text.hpp"
 
 namespace ninthwise {
@@ -27,7 +28,8 @@ class KeySource {
   // No key waiting: the empty text. A character key: one character; an
   // extended key: the character 0 and its scan code. With the input
   // redirected: its next byte, waiting for it; at its end the program ends.
-  Text poll_key();
+  // An error raised while reading is reported at the call.
+  Text poll_key(CallSite site = {});
 
   // A key is waiting, without waiting for one. Always false when redirected.
   bool key_waiting();

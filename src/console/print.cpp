@@ -9,10 +9,16 @@ namespace {
 constexpr std::uint8_t line_end_byte = 13;
 }
 
-void Printer::print_text(std::string_view text, bool line_end) { print_item(text, line_end); }
+void Printer::print_text(std::string_view text, bool line_end, CallSite site) try {
+  print_item(text, line_end);
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
+}
 
-void Printer::print_number(Number value, bool line_end) {
+void Printer::print_number(Number value, bool line_end, CallSite site) try {
   print_item(format_number(value), line_end);
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
 void Printer::print_item(std::string_view bytes, bool line_end) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/screen.hpp"
+#include "errors/run_time_error.hpp"
 #include "types/number.hpp"
 
 namespace ninthwise {
@@ -23,8 +24,9 @@ class Printer {
  public:
   explicit Printer(Screen& screen) : screen_(screen) {}
 
-  void print_text(std::string_view text, bool line_end);
-  void print_number(Number value, bool line_end);
+  // An error raised while printing is reported at the call.
+  void print_text(std::string_view text, bool line_end, CallSite site = {});
+  void print_number(Number value, bool line_end, CallSite site = {});
 
   // A channel selected here takes the prints until one ends with a line end;
   // nullptr gives the console back.

@@ -201,16 +201,20 @@ void Screen::input_line_end(bool echoed_on_display) {
   if (output_redirected_ && echoed_on_display) echo_new_line();
 }
 
-void Screen::clear_screen() {
+void Screen::clear_screen(CallSite site) try {
   platform_.blank_rows(1, height_);
   cursor_row_ = window_top();
   cursor_column_ = 1;
   present();
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
-void Screen::sound_bell() {
+void Screen::sound_bell(CallSite site) try {
   platform_.direct_console_output(bell);
   present();
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
 void Screen::show_cursor(CursorShape shape) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/platform.hpp"
+#include "errors/run_time_error.hpp"
 
 namespace ninthwise {
 
@@ -54,8 +55,9 @@ class Screen {
   // keyboard is in use).
   void input_line_end(bool echoed_on_display);
 
-  void clear_screen();
-  void sound_bell();
+  // An error raised on the way to the display is reported at the call.
+  void clear_screen(CallSite site = {});
+  void sound_bell(CallSite site = {});
   void show_cursor(CursorShape shape);
   void hide_cursor();
 

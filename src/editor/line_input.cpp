@@ -38,7 +38,8 @@ bool read_items(std::string_view line, std::span<const ItemKind> items,
 }  // namespace
 
 std::vector<ItemValue> LineInput::input_line(std::string_view prompt, bool omit_question_mark,
-                                             bool stay_on_line, std::span<const ItemKind> items) {
+                                             bool stay_on_line, std::span<const ItemKind> items,
+                                             CallSite site) try {
   for (;;) {
     screen_.put_text(prompt);
     if (!omit_question_mark) screen_.put_text(question_mark);
@@ -58,16 +59,18 @@ std::vector<ItemValue> LineInput::input_line(std::string_view prompt, bool omit_
     screen_.put_char(line_end);
     screen_.present();
   }
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
-Text LineInput::input_text() {
+Text LineInput::input_text(CallSite site) {
   constexpr ItemKind items[] = {ItemKind::text};
-  return std::get<Text>(std::move(input_line("", false, false, items).front()));
+  return std::get<Text>(std::move(input_line("", false, false, items, site).front()));
 }
 
-Number LineInput::input_number() {
+Number LineInput::input_number(CallSite site) {
   constexpr ItemKind items[] = {ItemKind::number};
-  return std::get<Number>(input_line("", false, false, items).front());
+  return std::get<Number>(input_line("", false, false, items, site).front());
 }
 
 }  // namespace ninthwise

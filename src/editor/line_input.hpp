@@ -9,6 +9,7 @@
 
 #include "console/keyboard.hpp"
 #include "console/screen.hpp"
+#include "errors/run_time_error.hpp"
 #include "types/number.hpp"
 #include "types/text.hpp"
 
@@ -21,13 +22,15 @@ class LineInput {
  public:
   LineInput(Screen& screen, KeySource& keys) : screen_(screen), keys_(keys) {}
 
-  // Returns one value per item, in list order, once a whole line fits.
+  // Returns one value per item, in list order, once a whole line fits. An
+  // error that ends the program while a line is read is reported at the call.
   std::vector<ItemValue> input_line(std::string_view prompt, bool omit_question_mark,
-                                    bool stay_on_line, std::span<const ItemKind> items);
+                                    bool stay_on_line, std::span<const ItemKind> items,
+                                    CallSite site = {});
   // One text item, empty prompt: the name and the retry answer.
-  Text input_text();
+  Text input_text(CallSite site = {});
   // One Number item, empty prompt: the pick.
-  Number input_number();
+  Number input_number(CallSite site = {});
 
  private:
   Screen& screen_;

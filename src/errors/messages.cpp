@@ -7,6 +7,9 @@ namespace ninthwise {
 
 namespace {
 
+// A numbered error and a start-up failure alike.
+constexpr std::string_view out_of_memory_text = "Out of memory";
+
 // Each switch below names every value of its enumeration and has no default,
 // so a value added without a text stops the build, warnings as errors or not.
 #pragma GCC diagnostic push
@@ -19,7 +22,7 @@ std::string_view numbered_text(ErrorNumber number) {
     case overflow:
       return "Overflow";
     case out_of_memory:
-      return "Out of memory";
+      return out_of_memory_text;
     case division_by_zero:
       return "Division by zero";
     case type_mismatch:
@@ -85,7 +88,7 @@ std::string_view piece_text(ReportPiece piece) {
 std::string_view startup_text(StartupFailure failure) {
   switch (failure) {
     case startup_out_of_memory:
-      return "Out of memory";
+      return out_of_memory_text;
   }
   return {};
 }

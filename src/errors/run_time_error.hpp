@@ -34,10 +34,21 @@ enum ErrorNumber : std::uint8_t {
   unprintable_error = 255,
 };
 
-// A raised run-time error. The location is the report's segment:offset pair,
-// derived from the raising call site so that it is the same in every run.
+// A place in the program's source where a service is called. Taken as a
+// defaulted argument, the builtins name the caller's file and line (they work
+// in every compiler this builds with, unlike std::source_location).
+struct CallSite {
+  CallSite(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE())
+      : file(file), line(line) {}
+
+  const char* file;
+  unsigned line;
+};
+
+// A raised run-time error. The location is the report's segment:offset pair:
+// the call of the failing service, the same in every run and in every build.
 struct RunTimeError {
-  std::uint8_t number;
+  ErrorNumber number;
   std::uint16_t segment;
   std::uint16_t offset;
 };
@@ -55,10 +66,21 @@ struct HostSignal {
   int number;
 };
 
-// The default arguments name the raising call site (the builtins work in
-// every compiler this builds with, unlike std::source_location).
-[[noreturn]] void raise_error(std::uint8_t number, const char* file = __builtin_FILE(),
-                              unsigned line = __builtin_LINE());
+// Raised where the fault is found, the error is located there until a
+// service's entry point places it at the service's call.
+[[noreturn]] void raise_error(ErrorNumber number, CallSite site = {});
+
+// A service's public entry points take the caller's CallSite and end in a
+// function-try-block whose handler calls this, so that an error raised
+// anywhere beneath the entry point is reported just after its call; where one
+// entry point calls another, the outermost, the program's own call, wins:
+//
+//   Text ChannelTable::read_text_field(CallSite site) try {
+//     ...
+//   } catch (RunTimeError& error) {
+//     reraise_at(error, site);
+//   }
+[[noreturn]] void reraise_at(RunTimeError& error, CallSite site);
 [[noreturn]] void end_program();
 [[noreturn]] void stop_on_break();
 

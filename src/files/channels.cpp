@@ -75,7 +75,7 @@ void ChannelTable::check_not_open_elsewhere(const Text& full_name) {
 }
 
 void ChannelTable::open_channel(std::string_view name, Long number, ChannelMode mode,
-                                std::optional<Long> record_length) {
+                                std::optional<Long> record_length, CallSite site) try {
   CompletedName completed = complete_file_name(name);
   check_new_number(number);
   if (mode != ChannelMode::reading) check_not_open_elsewhere(completed.full_name);
@@ -87,9 +87,12 @@ void ChannelTable::open_channel(std::string_view name, Long number, ChannelMode 
   if (mode == ChannelMode::appending) appending_start(file);
   channels_[static_cast<std::size_t>(number)] =
       make_channel(std::move(file), mode, std::move(completed.full_name), buffer_size);
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
-bool ChannelTable::open_replacement(std::string_view name, Long number, const Pause& pause) {
+bool ChannelTable::open_replacement(std::string_view name, Long number, const Pause& pause,
+                                    CallSite site) try {
   CompletedName completed = complete_file_name(name);
   check_new_number(number);
   check_not_open_elsewhere(completed.full_name);
@@ -105,9 +108,11 @@ bool ChannelTable::open_replacement(std::string_view name, Long number, const Pa
     throw;
   }
   return channels_[static_cast<std::size_t>(number)]->replaced_descriptor() >= 0;
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
-void ChannelTable::open_replaced(Long replacement, Long number) {
+void ChannelTable::open_replaced(Long replacement, Long number, CallSite site) try {
   const FileChannel* const channel = find(replacement);
   if (channel == nullptr || channel->replaced_descriptor() < 0) {
     raise_error(bad_file_name_or_number);
@@ -118,17 +123,21 @@ void ChannelTable::open_replaced(Long replacement, Long number) {
   if (const int failure = file.seek(0)) raise_host_error(FileStep::seek, failure);
   channels_[static_cast<std::size_t>(number)] = make_channel(
       std::move(file), ChannelMode::reading, channel->full_name(), channel_buffer_size);
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
-void ChannelTable::commit_replacement(Long number) {
+void ChannelTable::commit_replacement(Long number, CallSite site) try {
   const FileChannel* const channel = find(number);
   if (channel == nullptr || !channel->is_replacement()) raise_error(bad_file_name_or_number);
   detach(number)->commit_replacement();
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
-void ChannelTable::close_channels(std::span<const Long> numbers) {
+void ChannelTable::close_channels(std::span<const Long> numbers, CallSite site) try {
   if (numbers.empty()) {
-    close_all_channels();
+    close_all_channels(site);
     return;
   }
   for (const Long number : numbers) {
@@ -136,19 +145,25 @@ void ChannelTable::close_channels(std::span<const Long> numbers) {
     // written out still frees its number.
     if (find(number) != nullptr) detach(number)->close();
   }
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
-void ChannelTable::close_all_channels() {
+void ChannelTable::close_all_channels(CallSite site) try {
   for (Long number = lowest_file_number; number <= highest_file_number; ++number) {
     if (find(number) != nullptr) detach(number)->close();
   }
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
-void ChannelTable::select_read_channel(Long number) {
+void ChannelTable::select_read_channel(Long number, CallSite site) try {
   FileChannel* const channel = find(number);
   if (channel == nullptr) raise_error(bad_file_name_or_number);
   if (channel->mode() != ChannelMode::reading) raise_error(input_past_end);
   read_selection_ = channel;
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
 ByteReader& ChannelTable::selected_reader() {
@@ -156,17 +171,27 @@ ByteReader& ChannelTable::selected_reader() {
   return read_selection_->reader();
 }
 
-Text ChannelTable::read_text_field() { return ninthwise::read_text_field(selected_reader()); }
+Text ChannelTable::read_text_field(CallSite site) try {
+  return ninthwise::read_text_field(selected_reader());
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
+}
 
-Number ChannelTable::read_number_field() { return ninthwise::read_number_field(selected_reader()); }
+Number ChannelTable::read_number_field(CallSite site) try {
+  return ninthwise::read_number_field(selected_reader());
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
+}
 
 void ChannelTable::end_channel_read() { read_selection_ = nullptr; }
 
-void ChannelTable::select_write_channel(Long number) {
+void ChannelTable::select_write_channel(Long number, CallSite site) try {
   FileChannel* const channel = find(number);
   if (channel == nullptr) raise_error(bad_file_name_or_number);
   if (channel->mode() == ChannelMode::reading) raise_error(bad_file_mode);
   printer_.select_destination(channel);
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
 }
 
 void ChannelTable::cancel_selection() {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/print.hpp"
+#include "errors/run_time_error.hpp"
 #include "files/file_channel.hpp"
 #include "files/file_opening.hpp"
 #include "types/number.hpp"
@@ -25,24 +26,27 @@ class ChannelTable {
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
 
+  // An error raised inside any of the calls below is reported at the call,
+  // which each takes as its defaulted CallSite.
+
   // A record length, when given, replaces the 512 bytes of the buffer.
   void open_channel(std::string_view name, Long number, ChannelMode mode,
-                    std::optional<Long> record_length = std::nullopt);
+                    std::optional<Long> record_length = std::nullopt, CallSite site = {});
   // Closes the listed channels in order, skipping numbers not open; an empty
   // list closes every channel.
-  void close_channels(std::span<const Long> numbers);
-  void close_channels(std::initializer_list<Long> numbers) {
-    close_channels(std::span<const Long>(numbers.begin(), numbers.size()));
+  void close_channels(std::span<const Long> numbers, CallSite site = {});
+  void close_channels(std::initializer_list<Long> numbers, CallSite site = {}) {
+    close_channels(std::span<const Long>(numbers.begin(), numbers.size()), site);
   }
-  void close_all_channels();
+  void close_all_channels(CallSite site = {});
 
-  void select_read_channel(Long number);
-  Text read_text_field();
-  Number read_number_field();
+  void select_read_channel(Long number, CallSite site = {});
+  Text read_text_field(CallSite site = {});
+  Number read_number_field(CallSite site = {});
   void end_channel_read();
 
   // The channel becomes the printer's destination until a line end.
-  void select_write_channel(Long number);
+  void select_write_channel(Long number, CallSite site = {});
   // Reading and printing serve the console again.
   void cancel_selection();
 
@@ -53,11 +57,11 @@ class ChannelTable {
   // save of that file runs, and what the file holds now is what it replaces.
   // Answers whether the file exists, so that what it holds now can be read
   // with open_replaced.
-  bool open_replacement(std::string_view name, Long number, const Pause& pause);
+  bool open_replacement(std::string_view name, Long number, const Pause& pause, CallSite site = {});
   // A channel in reading mode onto the file that the replacement channel
   // replaces, from its start.
-  void open_replaced(Long replacement, Long number);
-  void commit_replacement(Long number);
+  void open_replaced(Long replacement, Long number, CallSite site = {});
+  void commit_replacement(Long number, CallSite site = {});
 
   bool is_open(Long number);
 

@@ -17,8 +17,8 @@ constexpr std::size_t longest_field = 255;
 
 // Each keeps at most the first longest_field bytes of a field and reads past
 // the rest.
-// Each raises 62 when the data ends before the field begins; the number field
-// also raises the overflow and type-mismatch errors of its number.
+// Each raises input_past_end when the data ends before the field begins; the
+// number field also raises the overflow and type-mismatch errors of its number.
 Text read_text_field(ByteReader& bytes);
 Number read_number_field(ByteReader& bytes);
 

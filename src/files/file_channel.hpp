@@ -37,7 +37,7 @@ struct Replacement {
 
 class FileChannel final : public PrintChannel, private BlockSource {
  public:
-  // Raises 7 when there is no memory for the buffer.
+  // Raises out_of_memory when there is no memory for the buffer.
   FileChannel(FileHandle file, ChannelMode mode, Text full_name, std::size_t buffer_size,
               std::optional<Replacement> replacement = std::nullopt);
   // A replacement channel dropped before it is committed takes its new file

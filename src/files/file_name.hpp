@@ -23,16 +23,18 @@ struct CompletedName {
 };
 
 // Checks and completes a name against the host's current directory (an
-// absolute host path). Raises 52 for an empty name, 64 for a bad one and 68
-// for a drive other than the current one.
+// absolute host path). Raises bad_file_name_or_number for an empty name,
+// bad_file_name for a bad one and device_unavailable for a drive other than
+// the current one.
 CompletedName complete_file_name(std::string_view name, std::string_view host_directory);
 
 // The same against the current directory of the process, which is asked for
 // only when the name is relative: a name that does not need it is checked or
-// opened even where the current directory is gone (68).
+// opened even where the current directory is gone (device_unavailable).
 CompletedName complete_file_name(std::string_view name);
 
-// The host's current directory; raises 68 when it cannot be read.
+// The host's current directory; raises device_unavailable when it cannot be
+// read.
 std::string current_host_directory();
 
 }  // namespace ninthwise

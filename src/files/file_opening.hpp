@@ -35,7 +35,8 @@ using Pause = std::function<void(std::chrono::milliseconds)>;
 // only), checks that it may be written, and creates the new file beside it
 // with its permissions. Where the folder takes no new file, the file itself
 // is the channel's, to be rewritten in place. Raises the error of the failing
-// cause, 70 when the lock stays held for seconds; nothing is left behind then.
+// cause, permission_denied when the lock stays held for seconds; nothing is
+// left behind then.
 NewFile create_replacement(const std::string& host_path, const Pause& pause);
 
 // Refusals of a new file beside the record, or of the rename over it, that

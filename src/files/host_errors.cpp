@@ -13,7 +13,7 @@ namespace {
 
 struct ErrorRow {
   int host_error;
-  std::uint8_t number;
+  ErrorNumber number;
 };
 
 // Conditions of the disk, of the name and of the machine, unless the step's
@@ -64,7 +64,7 @@ constexpr ErrorRow rename_rows[] = {
 
 struct StepTable {
   std::span<const ErrorRow> rows;
-  std::uint8_t otherwise;
+  ErrorNumber otherwise;
 };
 
 StepTable table_of(FileStep step) {
@@ -104,15 +104,15 @@ const ErrorRow* find_row(std::span<const ErrorRow> rows, int host_error) {
 
 }  // namespace
 
-std::uint8_t error_for(FileStep step, int host_error) {
+ErrorNumber error_for(FileStep step, int host_error) {
   const StepTable table = table_of(step);
   if (const ErrorRow* row = find_row(table.rows, host_error)) return row->number;
   if (const ErrorRow* row = find_row(any_step, host_error)) return row->number;
   return table.otherwise;
 }
 
-void raise_host_error(FileStep step, int host_error, const char* file, unsigned line) {
-  raise_error(error_for(step, host_error), file, line);
+void raise_host_error(FileStep step, int host_error, CallSite site) {
+  raise_error(error_for(step, host_error), site);
 }
 
 }  // namespace ninthwise

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "errors/run_time_error.hpp"
+
 namespace ninthwise {
 
 // The steps at which the host can refuse; the same errno means different
@@ -24,10 +26,8 @@ enum class FileStep : std::uint8_t {
   rename,
 };
 
-std::uint8_t error_for(FileStep step, int host_error);
+ErrorNumber error_for(FileStep step, int host_error);
 
-[[noreturn]] void raise_host_error(FileStep step, int host_error,
-                                   const char* file = __builtin_FILE(),
-                                   unsigned line = __builtin_LINE());
+[[noreturn]] void raise_host_error(FileStep step, int host_error, CallSite site = {});
 
 }  // namespace ninthwise

@@ -86,8 +86,8 @@ bool wants_retry(Program& program) {
 // Not a spin: a platform asked again for a key with nothing waiting and
 // nothing done since blocks until a key or a signal comes (Platform::peek_key
 // in console/platform.hpp), so this loop waits at no cost.
-void wait_for_key(KeySource& keys) {
-  while (keys.poll_key().empty()) {
+void wait_for_key(KeySource& keys, CallSite site) {
+  while (keys.poll_key(site).empty()) {
   }
 }
 

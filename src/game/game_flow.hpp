@@ -9,6 +9,6 @@ namespace ninthwise {
 [[noreturn]] void run_game(Program& program);
 
 // Polls the keyboard until a key comes; the key is used up and not shown.
-void wait_for_key(KeySource& keys);
+void wait_for_key(KeySource& keys, CallSite site = {});
 
 }  // namespace ninthwise

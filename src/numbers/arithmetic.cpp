@@ -10,12 +10,12 @@ namespace ninthwise {
 
 double whole_part(double x) { return std::floor(x); }
 
-Long to_long(double x) {
+Long to_long(double x, CallSite site) {
   // Bounds as doubles: both are exact, and the half-open test leaves no value
   // that would round past the Long range.
   constexpr double lowest = -2147483648.5;
   constexpr double above_highest = 2147483647.5;
-  if (!(x >= lowest && x < above_highest)) raise_error(overflow);
+  if (!(x >= lowest && x < above_highest)) raise_error(overflow, site);
   double whole = std::floor(x);
   const double fraction = x - whole;  // exact for every double
   if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
@@ -27,14 +27,14 @@ Long long_multiply(Long x, Long y) {
   return static_cast<Long>(static_cast<std::uint32_t>(x) * static_cast<std::uint32_t>(y));
 }
 
-Long long_divide(Long dividend, Long divisor) {
-  if (divisor == 0) raise_error(division_by_zero);
-  if (dividend == std::numeric_limits<Long>::min() && divisor == -1) raise_error(overflow);
+Long long_divide(Long dividend, Long divisor, CallSite site) {
+  if (divisor == 0) raise_error(division_by_zero, site);
+  if (dividend == std::numeric_limits<Long>::min() && divisor == -1) raise_error(overflow, site);
   return dividend / divisor;
 }
 
-Long long_remainder(Long dividend, Long divisor) {
-  if (divisor == 0) raise_error(division_by_zero);
+Long long_remainder(Long dividend, Long divisor, CallSite site) {
+  if (divisor == 0) raise_error(division_by_zero, site);
   if (divisor == -1) return 0;
   return dividend % divisor;
 }

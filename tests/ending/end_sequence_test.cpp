@@ -65,7 +65,7 @@ TEST(FatalReport, GoesToARedirectedOutputWithoutAPrompt) {
 
 TEST(FatalReport, UnknownNumbersAreUnprintable) {
   Harness run(TestConsole::Setup{.output_is_console = false});
-  run.end.run([] { throw RunTimeError{200, 0, 0}; });
+  run.end.run([] { throw RunTimeError{static_cast<ErrorNumber>(200), 0, 0}; });
   EXPECT_EQ(run.console.output(),
             "\r\nUnprintable error in module NIVO     at address 0000:0000\r\n");
 }

@@ -492,7 +492,7 @@ TEST_F(ChannelTest, ADiskThatFillsWhileClosingGivesDiskFullAndFreesTheNumber) {
     // Closed all the same: the end sequence does not meet it again.
     if (channels_.is_open(2)) ::_exit(200);
     channels_.close_all_channels();
-    raise_error(static_cast<std::uint8_t>(closing));
+    raise_error(static_cast<ErrorNumber>(closing));
   });
   EXPECT_EQ(error, disk_full);
   EXPECT_EQ(read_file("f.txt"), std::string(100, 'z'));
@@ -506,7 +506,7 @@ TEST_F(ChannelTest, ADiskThatFillsAtAFullBufferGivesDiskFull) {
     if (channels_.is_open(2)) ::_exit(200);
     channels_.cancel_selection();
     channels_.close_all_channels();
-    raise_error(static_cast<std::uint8_t>(printing));
+    raise_error(static_cast<ErrorNumber>(printing));
   });
   EXPECT_EQ(error, disk_full);
   EXPECT_EQ(fs::file_size("f.txt"), 100u);

@@ -13,7 +13,7 @@ namespace {
 struct MappingCase {
   FileStep step;
   int host_error;
-  int number;
+  ErrorNumber number;
 };
 
 const MappingCase mapping_cases[] = {
