@@ -3,8 +3,9 @@
 # the place inside the service that found the fault: two calls that fail in
 # one service are told apart, one call that fails in two ways keeps its
 # place, and every place is the same in every run.
-set -euo pipefail
+
 source "$NINTHWISE_SOURCE/tests/support/common.bash"
+nw_strict
 nw_frozen_clock
 nw_scratch
 cd "$NW_DIR"
