@@ -3,7 +3,6 @@
 # the place inside the service that found the fault: two calls that fail in
 # one service are told apart, one call that fails in two ways keeps its
 # place, and every place is the same in every run.
-
 source "$NINTHWISE_SOURCE/tests/support/common.bash"
 nw_strict
 nw_frozen_clock
