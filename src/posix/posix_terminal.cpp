@@ -1,6 +1,6 @@
-// The console on a POSIX terminal. Every byte sequence sent to the display
-// comes from the renderer (renderer.cpp lists them); this file writes them,
-// and the bytes for a standard output that is the terminal itself.
+// The console on a POSIX terminal. Every byte sent to the display comes from
+// the display of the cells (renderer.cpp and dumb_echo.cpp list them); this
+// file writes them, and the bytes for a redirected standard output.
 #include "posix/posix_terminal.hpp"
 
 #include <unistd.h>
@@ -14,26 +14,42 @@
 #include "numbers/host_clock.hpp"
 #include "posix/terminal_setup.hpp"
 #include "posix/wait.hpp"
+#include "terminal/dumb_echo.hpp"
+#include "terminal/renderer.hpp"
 
 namespace ninthwise {
 
+namespace {
+
+// A standard output that is a terminal saying it is dumb gets the dumb
+// terminal's display; any other display target the renderer.
+std::unique_ptr<Display> display_for(const Cells& cells, const TerminalSetup& setup,
+                                     bool plain_stream) {
+  if (plain_stream) return std::make_unique<DumbEcho>(cells);
+  return std::make_unique<Renderer>(cells, setup.renderer);
+}
+
+}  // namespace
+
 PosixTerminal::PosixTerminal(const TerminalStreams& streams)
-    : display_(streams.input, streams.output, streams.controlling_terminal),
-      modes_(display_.input_is_tty() ? streams.input : -1),
-      keyboard_fd_(display_.input_is_tty() ? streams.input : -1),
-      renderer_(renderer_setup(std::getenv, size_of(display_.fd()))),
-      output_(display_.fd(), display_.nonblocking(), streams.output, signals_),
+    : target_(streams.input, streams.output, streams.controlling_terminal),
+      modes_(target_.input_is_tty() ? streams.input : -1),
+      keyboard_fd_(target_.input_is_tty() ? streams.input : -1),
+      setup_(terminal_setup(std::getenv, size_of(target_.fd()))),
+      plain_stream_(target_.output_is_tty() && terminal_is_dumb(std::getenv)),
+      cells_(setup_.width, setup_.height),
+      display_(display_for(cells_, setup_, plain_stream_)),
+      output_(target_.fd(), target_.nonblocking(), streams.output, signals_),
       keys_(keyboard_fd_, signals_),
       input_(streams.input, signals_) {
   query_size();
-  if (display_.output_is_tty() && terminal_is_dumb(std::getenv)) dumb_.emplace(renderer_.width());
   // Started in the background, the game takes the terminal only once it is
   // in the foreground, at its first present or key.
   if (in_foreground()) take_terminal();
 }
 
 bool PosixTerminal::in_foreground() const {
-  const int fd = keyboard_fd_ >= 0 ? keyboard_fd_ : display_.fd();
+  const int fd = keyboard_fd_ >= 0 ? keyboard_fd_ : target_.fd();
   if (fd < 0) return true;
   const pid_t group = tcgetpgrp(fd);
   // Not the controlling terminal: there is no job control to give way to.
@@ -65,76 +81,70 @@ void PosixTerminal::take_terminal() {
   // The crash path must be able to undo every change, so it is armed first.
   arm_emergency();
   modes_.enter_raw();
-  renderer_.set_line_moves(line_moves_exact(display_.fd()));
+  display_->set_line_moves(line_moves_exact(target_.fd()));
   claimed_ = true;
 }
 
 PosixTerminal::~PosixTerminal() { restore(); }
 
 void PosixTerminal::arm_emergency() {
-  // A dumb terminal was never sent anything to undo.
-  modes_.arm_emergency(signals_, display_.fd(), dumb_ ? "" : renderer_.give_back_bytes());
+  modes_.arm_emergency(signals_, target_.fd(), display_->crash_bytes());
 }
 
 DisplayMode PosixTerminal::display_mode() {
   // The game clears the screen before anything else, so the cursor's place
   // at start does not matter; asking the terminal would mean reading its
   // answer among the keys typed ahead.
-  return DisplayMode{renderer_.width(), renderer_.height(), 1, 1};
+  return DisplayMode{cells_.width(), cells_.height(), 1, 1};
 }
 
-// The renderer's bytes join the display's output; they are dropped when
-// there is no display to show them, or it is not the game's.
+// The display's bytes join the display target's output; they are dropped
+// when there is no display to show them, or it is not the game's.
 void PosixTerminal::take_rendered() {
-  std::string bytes = renderer_.take_bytes();
-  if (dumb_) bytes = dumb_->take_bytes();
+  const std::string bytes = display_->take_bytes();
   if (claimed_) output_.to_display(bytes);
 }
 
 void PosixTerminal::write_cell(int row, int column, std::uint8_t byte) {
-  renderer_.write_cell(row, column, byte);
-  if (dumb_) dumb_->cell_written(row, column);
+  cells_.write(row, column, byte);
+  display_->cell_written(row, column, byte);
 }
 
-void PosixTerminal::set_cursor(int row, int column) {
-  renderer_.set_cursor(row, column);
-  if (dumb_) dumb_->cursor_at(row, column);
-}
+// The cursor and its shape are only recorded: a hide and a show between two
+// presents cancel out, and present() sends what is left of them.
+void PosixTerminal::set_cursor(int row, int column) { cells_.set_cursor(row, column); }
 
-// Only recorded: a hide and a show between two presents cancel out, and
-// present() sends what is left of them.
-void PosixTerminal::set_cursor_shape(CursorShape shape) {
-  renderer_.set_cursor_shape(shape);
-  if (dumb_) dumb_->cursor_shape(shape);
-}
+void PosixTerminal::set_cursor_shape(CursorShape shape) { cells_.set_cursor_shape(shape); }
 
 void PosixTerminal::scroll_rows(int top, int bottom) {
-  renderer_.scroll_rows(top, bottom);
-  if (dumb_) dumb_->window_scrolled();
+  cells_.scroll(top, bottom);
+  display_->rows_scrolled(top, bottom);
 }
 
-void PosixTerminal::blank_rows(int top, int bottom) { renderer_.blank_rows(top, bottom); }
+void PosixTerminal::blank_rows(int top, int bottom) {
+  cells_.blank(top, bottom);
+  display_->rows_blanked(top, bottom);
+}
 
-// Everything again from the shadow: after a resize, or when the terminal
+// Everything again from the cells: after a resize, or when the terminal
 // comes back from a stop, its screen may hold anything.
 void PosixTerminal::repaint() {
-  // A dumb terminal's stream cannot be drawn again.
-  if (!output_.displayed() || dumb_) return;
+  if (!output_.displayed()) return;
   query_size();
-  renderer_.repaint();
+  display_->redraw();
   present();
 }
 
 void PosixTerminal::query_size() {
-  if (const auto size = size_of(display_.fd()))
-    renderer_.set_terminal_size(size->rows, size->columns);
+  if (const auto size = size_of(target_.fd()))
+    display_->set_terminal_size(size->rows, size->columns);
 }
 
-// Before any wait: the cursor as the model has it (a hide the renderer kept
+// Before any wait: the cursor as the model has it (a hide the display kept
 // back is sent), and everything gathered for standard output handed over,
 // so that a reader who waits for a prompt before answering sees it.
 void PosixTerminal::before_waiting() {
-  if (output_.displayed()) renderer_.settle_cursor();
+  if (output_.displayed()) display_->before_wait();
   take_rendered();
   output_.flush(TerminalOutput::Handover::everything, true);
 }
@@ -146,11 +156,9 @@ void PosixTerminal::flush_output() { present_and_hand_over(TerminalOutput::Hando
 void PosixTerminal::present_and_hand_over(TerminalOutput::Handover what) {
   note_other_call();
   take_terminal();
-  const bool shape_changed = renderer_.shape_changed();
-  renderer_.present();
-  if (dumb_) dumb_->present(renderer_);
-  // The terminal is to be given its own cursor shape back from now on.
-  if (!shape_changed && renderer_.shape_changed() && output_.displayed()) arm_emergency();
+  display_->present();
+  // The crash path is to give back what the game has changed since.
+  if (display_->crash_bytes_changed() && output_.displayed()) arm_emergency();
   take_rendered();
   output_.flush(what, true);
 }
@@ -168,10 +176,7 @@ void PosixTerminal::attend_signals() {
 // A stop from outside: the shell gets its terminal as it was, and on
 // continuing the game gets its own back.
 void PosixTerminal::suspend() {
-  if (output_.displayed() && !dumb_) {
-    renderer_.give_back();
-    renderer_.forget_cursor_shape();
-  }
+  if (output_.displayed()) display_->stop();
   take_rendered();
   output_.flush(TerminalOutput::Handover::everything, true);
   modes_.leave_raw();
@@ -185,7 +190,7 @@ void PosixTerminal::suspend() {
 void PosixTerminal::resume() {
   wait_for_foreground();
   modes_.enter_raw();
-  renderer_.set_line_moves(line_moves_exact(display_.fd()));
+  display_->set_line_moves(line_moves_exact(target_.fd()));
   repaint();
 }
 
@@ -233,11 +238,9 @@ void PosixTerminal::flush_keys_and_wait() {
   take_key();
 }
 
-// A dumb terminal takes the game's output as the plain stream a redirected
-// one gets.
 bool PosixTerminal::stream_is_console(StandardStream stream) {
-  return stream == StandardStream::input ? display_.input_is_tty()
-                                         : display_.output_is_tty() && !dumb_;
+  return stream == StandardStream::input ? target_.input_is_tty()
+                                         : target_.output_is_tty() && !plain_stream_;
 }
 
 std::optional<std::uint8_t> PosixTerminal::read_input_byte() {
@@ -255,10 +258,8 @@ void PosixTerminal::direct_console_output(std::uint8_t byte) { to_standard_outpu
 
 void PosixTerminal::to_standard_output(std::uint8_t byte, bool due_now) {
   note_other_call();
-  if (dumb_) {
-    dumb_->plain(byte);
-  } else if (display_.output_is_tty()) {
-    if (output_.displayed()) renderer_.write_output_byte(byte);
+  if (target_.output_is_tty()) {
+    if (output_.displayed()) display_->output_byte(byte);
   } else {
     output_.to_output(static_cast<char>(byte), due_now);
   }
@@ -288,17 +289,16 @@ void PosixTerminal::pause(std::chrono::milliseconds time) {
 void PosixTerminal::restore() {
   if (restored_) return;
   restored_ = true;
-  if (dumb_) dumb_->finish();
-  if (claimed_ && output_.displayed() && !dumb_) {
+  if (claimed_ && output_.displayed()) {
     // A resize since the last wait: the end's output was drawn for the old
     // size and scroll region, so the screen is drawn again for the new one
     // before the shell gets it.
     if (signals_.take_resize()) {
       query_size();
-      renderer_.repaint();
-      renderer_.present();
+      display_->redraw();
+      display_->present();
     }
-    renderer_.give_back();
+    display_->end();
   }
   take_rendered();
   output_.flush(TerminalOutput::Handover::everything, false);

@@ -1,11 +1,13 @@
-// The console on a POSIX terminal: the composition of the display chosen at
-// start, the terminal's modes, the renderer that draws the cells, the key
-// reader and the standard streams, every wait through the one wait, and the
-// terminal given back on every way out.
+// The console on a POSIX terminal: the composition of the display target
+// chosen at start, the terminal's modes, the cells and the display that
+// shows them (the renderer, or a dumb terminal's display), the key reader and
+// the standard streams, every wait through the one wait, and the terminal
+// given back on every way out.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "console/platform.hpp"
@@ -15,9 +17,10 @@
 #include "posix/signals.hpp"
 #include "posix/terminal_modes.hpp"
 #include "posix/terminal_output.hpp"
+#include "posix/terminal_setup.hpp"
 #include "posix/wait.hpp"
-#include "terminal/dumb_echo.hpp"
-#include "terminal/renderer.hpp"
+#include "terminal/cells.hpp"
+#include "terminal/display.hpp"
 
 namespace ninthwise {
 
@@ -55,7 +58,7 @@ class PosixTerminal final : public Platform {
   void write_output_byte(std::uint8_t byte) override;
   void direct_console_output(std::uint8_t byte) override;
   bool output_failed() override {
-    return display_.output_is_tty() ? output_.display_gone() : output_.output_gone();
+    return target_.output_is_tty() ? output_.display_gone() : output_.output_gone();
   }
 
   bool set_break_checking(bool on) override;
@@ -66,7 +69,7 @@ class PosixTerminal final : public Platform {
   TimeOfDay time_of_day() override;
 
   // The byte the screen model holds in a cell (rows and columns 1-based).
-  std::uint8_t cell(int row, int column) const { return renderer_.cell(row, column); }
+  std::uint8_t cell(int row, int column) const { return cells_.at(row, column); }
 
   // Whether the caller had this signal ignored: an end by it is then an exit
   // status rather than a death by the signal.
@@ -98,16 +101,21 @@ class PosixTerminal final : public Platform {
   // The handlers' record of signals from outside, and the wake pipe.
   SignalWatch signals_;
   // Which streams are terminals, and the display's descriptor.
-  DisplayTarget display_;
+  DisplayTarget target_;
   // The keyboard's modes: as found, raw while the game runs.
   TerminalModes modes_;
   // Standard input when it is a terminal, or -1.
   int keyboard_fd_;
-  // The cells as the terminal shows them, turned into bytes.
-  Renderer renderer_;
-  // On a terminal that says it is dumb: its plain stream and line echo,
-  // which take the renderer's place on the display.
-  std::optional<DumbEcho> dumb_;
+  // What the terminal was taken to be at start.
+  TerminalSetup setup_;
+  // The display target is a terminal that says it is dumb: it takes the
+  // game's output as the plain stream a redirected output gets.
+  bool plain_stream_;
+  // The screen model's cells and cursor, and what shows them on the
+  // display target: the renderer, or the dumb terminal's plain stream and
+  // line echo.
+  Cells cells_;
+  std::unique_ptr<Display> display_;
   // The bytes on their way to the display and to standard output.
   TerminalOutput output_;
   // The keyboard's bytes decoded into keys, queued until taken.

@@ -45,15 +45,15 @@ std::optional<TerminalSize> size_of(int fd) {
 
 // The model takes the terminal's size at start and keeps it; the terminal
 // keeps its own, which may change.
-RendererSetup renderer_setup(const EnvironmentLookup& environment,
+TerminalSetup terminal_setup(const EnvironmentLookup& environment,
                              std::optional<TerminalSize> size) {
   const char* term = environment("TERM");
   const TerminalSize start = size.value_or(standard_size);
-  RendererSetup setup;
+  TerminalSetup setup;
   setup.width = std::clamp(start.columns, 1, most_columns);
   setup.height = std::clamp(start.rows, 2, most_rows);
-  setup.utf8 = locale_is_utf8(environment);
-  setup.linux_console = term != nullptr && std::string_view(term).starts_with("linux");
+  setup.renderer.utf8 = locale_is_utf8(environment);
+  setup.renderer.linux_console = term != nullptr && std::string_view(term).starts_with("linux");
   return setup;
 }
 

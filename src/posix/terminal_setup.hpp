@@ -22,9 +22,17 @@ std::optional<TerminalSize> size_of(int fd);
 // An environment variable's value, or null where it is not set.
 using EnvironmentLookup = std::function<const char*(const char* name)>;
 
-// The renderer's setup from the locale and TERM the lookup gives and the
-// size the terminal said at start (the standard screen where it said none).
-RendererSetup renderer_setup(const EnvironmentLookup& environment,
+// What the terminal is taken to be at start: the model's size, fixed for
+// the run, and how the renderer shows glyphs and the cursor's shapes.
+struct TerminalSetup {
+  int width = 80;
+  int height = 25;
+  RendererSetup renderer;
+};
+
+// The setup from the locale and TERM the lookup gives and the size the
+// terminal said at start (the standard screen where it said none).
+TerminalSetup terminal_setup(const EnvironmentLookup& environment,
                              std::optional<TerminalSize> size);
 
 // Whether TERM says the terminal is dumb: it understands printable text,

@@ -24,7 +24,7 @@ char DumbEcho::shown_as(std::uint8_t byte) {
   return byte >= 0x20 && byte < 0x7f ? static_cast<char>(byte) : '?';
 }
 
-void DumbEcho::plain(std::uint8_t byte) {
+void DumbEcho::output_byte(std::uint8_t byte) {
   if (byte == bell) {
     out_ += '\a';
     return;
@@ -42,19 +42,14 @@ void DumbEcho::plain(std::uint8_t byte) {
   if (leftover_ > 0) --leftover_;
 }
 
-void DumbEcho::cursor_at(int row, int column) {
-  cursor_row_ = row;
-  cursor_column_ = column;
-}
-
-void DumbEcho::cell_written(int row, int column) {
+void DumbEcho::cell_written(int row, int column, std::uint8_t /*byte*/) {
   if (!echoing_) return;
   const int offset = offset_of(row, column);
   if (offset >= 0) extent_ = std::max(extent_, offset + 1);
 }
 
 // The window's rows move up one, the echo's with them.
-void DumbEcho::window_scrolled() {
+void DumbEcho::rows_scrolled(int /*top*/, int /*bottom*/) {
   if (echoing_) --origin_row_;
 }
 
@@ -69,23 +64,25 @@ char DumbEcho::at_or_blank(const std::string& text, int offset) {
 
 char DumbEcho::shown_at(int offset) const { return at_or_blank(echo_, offset); }
 
-void DumbEcho::present(const Renderer& model) {
+void DumbEcho::present() {
+  const int cursor_row = cells_.cursor_row();
+  const int cursor_column = cells_.cursor_column();
   if (!echoing_) {
-    if (!shown_cursor_) return;
+    if (!cells_.cursor_shown()) return;
     echoing_ = true;
-    origin_row_ = cursor_row_;
-    origin_column_ = cursor_column_;
+    origin_row_ = cursor_row;
+    origin_column_ = cursor_column;
     extent_ = 0;
     echo_.clear();
     at_ = 0;
   }
-  const int cursor = std::max(offset_of(cursor_row_, cursor_column_), 0);
+  const int cursor = std::max(offset_of(cursor_row, cursor_column), 0);
   std::string wanted;
   for (int offset = 0; offset < extent_; ++offset) {
     const int linear = origin_column_ - 1 + offset;
     const int row = origin_row_ + linear / width_;
     // Rows scrolled off the top are gone from the model, not from the line.
-    wanted += row < 1 ? shown_at(offset) : shown_as(model.cell(row, linear % width_ + 1));
+    wanted += row < 1 ? shown_at(offset) : shown_as(cells_.at(row, linear % width_ + 1));
   }
   const int span = static_cast<int>(std::max(wanted.size(), echo_.size()));
   const auto wanted_at = [&wanted](int offset) { return at_or_blank(wanted, offset); };
@@ -136,7 +133,7 @@ void DumbEcho::blank_leftover() {
   leftover_ = 0;
 }
 
-void DumbEcho::finish() {
+void DumbEcho::end() {
   if (echoing_) end_echo();
   const int left = leftover_;
   blank_leftover();

@@ -12,33 +12,43 @@
 #include <string>
 
 #include "console/platform.hpp"
-#include "terminal/renderer.hpp"
+#include "terminal/cells.hpp"
+#include "terminal/display.hpp"
 
 namespace ninthwise {
 
-class DumbEcho {
+class DumbEcho final : public Display {
  public:
-  explicit DumbEcho(int width) : width_(width) {}
+  explicit DumbEcho(const Cells& cells) : cells_(cells), width_(cells.width()) {}
 
+  // Nothing that the echo could use: it never addresses the cursor.
+  void set_terminal_size(int /*rows*/, int /*columns*/) override {}
+  void set_line_moves(bool /*exact*/) override {}
+
+  // The model's changes, as far as they touch the echo.
+  void cell_written(int row, int column, std::uint8_t byte) override;
+  void rows_scrolled(int top, int bottom) override;
+  void rows_blanked(int /*top*/, int /*bottom*/) override {}
   // A byte of the plain stream. Anything but the bell first ends an echo:
   // the stream goes on from where the echo began, over it.
-  void plain(std::uint8_t byte);
-
-  // The model's changes, as the renderer is told them too.
-  void cursor_at(int row, int column);
-  void cursor_shape(CursorShape shape) { shown_cursor_ = shape != CursorShape::hidden; }
-  void cell_written(int row, int column);
-  void window_scrolled();
+  void output_byte(std::uint8_t byte) override;
 
   // The echo brought up to the model's cells and cursor. An echo begins at
   // the first present that shows the cursor (the editor waiting for a key),
   // where the model's cursor then stands.
-  void present(const Renderer& model);
+  void present() override;
+  void before_wait() override {}
+  // A stream cannot be drawn again.
+  void redraw() override {}
 
-  // At the end: what is left of an echo the stream did not cover is blanked.
-  void finish();
+  // Nothing was sent that the shell must have undone; at the end, what is
+  // left of an echo the stream did not cover is blanked.
+  void stop() override {}
+  void end() override;
+  std::string crash_bytes() const override { return {}; }
+  bool crash_bytes_changed() override { return false; }
 
-  std::string take_bytes();
+  std::string take_bytes() override;
 
  private:
   static char shown_as(std::uint8_t byte);
@@ -49,10 +59,8 @@ class DumbEcho {
   void end_echo();
   void blank_leftover();
 
-  int width_;                  // the model's columns, to follow the echo across rows
-  bool shown_cursor_ = false;  // the model's cursor is shown: the editor waits
-  int cursor_row_ = 1;         // the model's cursor
-  int cursor_column_ = 1;
+  const Cells& cells_;
+  int width_;             // the model's columns, to follow the echo across rows
   bool echoing_ = false;  // an echo is on the terminal's current line
   int origin_row_ = 1;    // where the echo began in the model
   int origin_column_ = 1;

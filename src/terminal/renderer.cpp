@@ -163,14 +163,12 @@ void append_glyph_bytes(std::string& out, std::uint8_t byte, bool utf8) {
 
 }  // namespace
 
-Renderer::Renderer(const RendererSetup& setup)
-    : width_(setup.width),
-      height_(setup.height),
-      utf8_(setup.utf8),
-      linux_console_(setup.linux_console),
-      rows_now_(setup.height),
-      columns_now_(setup.width),
-      shadow_(static_cast<std::size_t>(setup.width) * static_cast<std::size_t>(setup.height),
+Renderer::Renderer(const Cells& cells, const RendererSetup& setup)
+    : cells_(cells),
+      setup_(setup),
+      rows_now_(cells.height()),
+      columns_now_(cells.width()),
+      shadow_(static_cast<std::size_t>(cells.width()) * static_cast<std::size_t>(cells.height()),
               unknown_cell) {}
 
 void Renderer::set_terminal_size(int rows, int columns) {
@@ -181,27 +179,27 @@ void Renderer::set_terminal_size(int rows, int columns) {
 }
 
 int& Renderer::shadow(int row, int column) {
-  return shadow_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
+  return shadow_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cells_.width()) +
                  static_cast<std::size_t>(column - 1)];
 }
 
 int Renderer::shadow(int row, int column) const {
-  return shadow_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
+  return shadow_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cells_.width()) +
                  static_cast<std::size_t>(column - 1)];
 }
 
-int Renderer::rows_shown() const { return std::min(height_, rows_now_); }
-int Renderer::columns_shown() const { return std::min(width_, columns_now_); }
+int Renderer::rows_shown() const { return std::min(cells_.height(), rows_now_); }
+int Renderer::columns_shown() const { return std::min(cells_.width(), columns_now_); }
 
 // Rows and columns of the model; the terminal shows it from row
-// rows_above_ + 1 and column columns_left_ + 1 on.
+// view_.rows_above + 1 and column view_.columns_left + 1 on.
 bool Renderer::shows(int row, int column) const {
-  return row > rows_above_ && row <= rows_above_ + rows_shown() && column > columns_left_ &&
-         column <= columns_left_ + columns_shown();
+  return row > view_.rows_above && row <= view_.rows_above + rows_shown() &&
+         column > view_.columns_left && column <= view_.columns_left + columns_shown();
 }
 
 int Renderer::first_row_for(int cursor_row) const {
-  if (rows_now_ >= height_ || cursor_row <= rows_now_) return 0;
+  if (rows_now_ >= cells_.height() || cursor_row <= rows_now_) return 0;
   return cursor_row - rows_now_;
 }
 
@@ -209,19 +207,19 @@ int Renderer::first_row_for(int cursor_row) const {
 // fewest steps of half that width that bring it into view, and at most what
 // shows the model's last column in the terminal's last.
 int Renderer::first_column_for(int cursor_column) const {
-  if (columns_now_ >= width_ || cursor_column <= columns_now_) return 0;
+  if (columns_now_ >= cells_.width() || cursor_column <= columns_now_) return 0;
   const int step = std::max(columns_now_ / 2, 1);
   const int steps = (cursor_column - columns_now_ + step - 1) / step;
-  return std::min(steps * step, width_ - columns_now_);
+  return std::min(steps * step, cells_.width() - columns_now_);
 }
 
-bool Renderer::inside_region(int row) const { return row >= region_top_ && row <= region_bottom_; }
+bool Renderer::inside_region(int row) const { return row >= region_.top && row <= region_.bottom; }
 
 // Line feeds from row `from` down to row `to` each move one row: none of
 // them is sent on the region's last row, where it would scroll.
 bool Renderer::line_feed_moves_down(int from, int to) const {
   if (to <= from || to > rows_now_) return false;
-  return region_bottom_ == 0 || region_bottom_ < from || region_bottom_ >= to;
+  return region_.bottom == 0 || region_.bottom < from || region_.bottom >= to;
 }
 
 // Up or down from row `from` to row `to` in the current column (column 1
@@ -231,7 +229,7 @@ bool Renderer::vertical_way(int from, int to, bool after_carriage_return, std::s
   std::string best;
   bool found = false;
   // A relative move stops at a margin of the region it starts in.
-  if (region_top_ == 0 || (inside_region(from) && inside_region(to))) {
+  if (region_.top == 0 || (inside_region(from) && inside_region(to))) {
     append_relative(best, to > from ? to - from : from - to, to > from ? 'B' : 'A');
     found = true;
   }
@@ -261,12 +259,12 @@ bool Renderer::horizontal_way(int row, int from, int to, std::string& way) const
   append_relative(best, to - from, 'C');
   std::string again;
   for (int column = from; column < to && again.size() < best.size(); ++column) {
-    const int cell = shadow(row + rows_above_, column + columns_left_);
+    const int cell = shadow(row + view_.rows_above, column + view_.columns_left);
     if (cell == unknown_cell) {
       again.clear();
       break;
     }
-    append_glyph_bytes(again, static_cast<std::uint8_t>(cell), utf8_);
+    append_glyph_bytes(again, static_cast<std::uint8_t>(cell), setup_.utf8);
   }
   way += !again.empty() && again.size() < best.size() ? again : best;
   return true;
@@ -277,47 +275,47 @@ bool Renderer::horizontal_way(int row, int from, int to, std::string& way) const
 // stands, or from column 1 after a carriage return, which also serves with
 // a wrap pending, where the relative moves differ between terminals.
 void Renderer::move_to(int row, int column) {
-  if (row == at_row_ && column == at_column_) return;
+  if (row == at_.row && column == at_.column) return;
   std::string best;
   if (row == 1 && column == 1) {
     best = home;
   } else {
     append_sequence(best, row, column, 'H');
   }
-  if (at_row_ != 0) {
+  if (at_.row != 0) {
     std::string way;
-    if (at_column_ != after_last_column && vertical_way(at_row_, row, false, way) &&
-        horizontal_way(row, at_column_, column, way) && way.size() < best.size()) {
+    if (at_.column != after_last_column && vertical_way(at_.row, row, false, way) &&
+        horizontal_way(row, at_.column, column, way) && way.size() < best.size()) {
       best = way;
     }
     // In column 1 already, line feeds need no carriage return first.
-    way.assign(at_column_ == 1 ? 0 : 1, static_cast<char>(carriage_return));
-    if (line_moves_ && vertical_way(at_row_, row, true, way) &&
+    way.assign(at_.column == 1 ? 0 : 1, static_cast<char>(carriage_return));
+    if (line_moves_ && vertical_way(at_.row, row, true, way) &&
         horizontal_way(row, 1, column, way) && way.size() < best.size()) {
       best = way;
     }
   }
   out_ += best;
-  at_row_ = row;
-  at_column_ = column;
+  at_.row = row;
+  at_.column = column;
 }
 
 // At the cursor, which then moves one column right; in the terminal's last
 // column a wrap is pending, and the row is still known but the column only
 // to a carriage return.
 void Renderer::append_glyph(std::uint8_t byte) {
-  append_glyph_bytes(out_, byte, utf8_);
-  if (at_row_ == 0 || at_column_ == after_last_column) {
-    at_row_ = 0;
-    at_column_ = 0;
-  } else if (at_column_ >= columns_now_) {
-    at_column_ = after_last_column;
+  append_glyph_bytes(out_, byte, setup_.utf8);
+  if (at_.row == 0 || at_.column == after_last_column) {
+    at_.row = 0;
+    at_.column = 0;
+  } else if (at_.column >= columns_now_) {
+    at_.column = after_last_column;
   } else {
-    ++at_column_;
+    ++at_.column;
   }
 }
 
-void Renderer::write_output_byte(std::uint8_t byte) {
+void Renderer::output_byte(std::uint8_t byte) {
   flush_blanks();
   if (byte == bell) {
     out_ += '\a';
@@ -328,19 +326,19 @@ void Renderer::write_output_byte(std::uint8_t byte) {
   } else {
     append_glyph(byte);
   }
-  at_row_ = 0;
-  at_column_ = 0;
+  at_.row = 0;
+  at_.column = 0;
 }
 
 bool Renderer::blank_pending(int row, int column) const {
-  return row == blanks_row_ && column >= blanks_first_ && column <= blanks_last_;
+  return row == blanks_.row && column >= blanks_.first && column <= blanks_.last;
 }
 
 // A blank written after the pending ones of its row, with only blanks the
 // terminal already shows between.
 bool Renderer::extends_blanks(int row, int column) const {
-  if (row != blanks_row_ || column <= blanks_last_) return false;
-  for (int between = blanks_last_ + 1; between < column; ++between) {
+  if (row != blanks_.row || column <= blanks_.last) return false;
+  for (int between = blanks_.last + 1; between < column; ++between) {
     if (shadow(row, between) != blank) return false;
   }
   return true;
@@ -351,23 +349,23 @@ bool Renderer::extends_blanks(int row, int column) const {
 // counting the way to the model's cursor when it stands on the row: spaces
 // leave the terminal's cursor after them, the erase where they start.
 void Renderer::flush_blanks() {
-  if (blanks_row_ == 0) return;
-  const int row = blanks_row_;
-  blanks_row_ = 0;
+  if (blanks_.row == 0) return;
+  const int row = blanks_.row;
+  blanks_.row = 0;
   bool only_blanks_after = true;
-  for (int column = blanks_last_ + 1; column <= columns_left_ + columns_shown(); ++column) {
+  for (int column = blanks_.last + 1; column <= view_.columns_left + columns_shown(); ++column) {
     if (shadow(row, column) != blank) only_blanks_after = false;
   }
-  for (int column = blanks_first_; column <= blanks_last_; ++column) shadow(row, column) = blank;
-  const int terminal_row = row - rows_above_;
-  const int first = blanks_first_ - columns_left_;
-  const int after = blanks_last_ - columns_left_ + 1;
+  for (int column = blanks_.first; column <= blanks_.last; ++column) shadow(row, column) = blank;
+  const int terminal_row = row - view_.rows_above;
+  const int first = blanks_.first - view_.columns_left;
+  const int after = blanks_.last - view_.columns_left + 1;
   move_to(terminal_row, first);
   const auto count = static_cast<std::size_t>(after - first);
   std::size_t spaces_cost = count;
   std::size_t erase_cost = erase_to_row_end.size();
-  if (cursor_row_ == row && shows(cursor_row_, cursor_column_)) {
-    const int target = cursor_column_ - columns_left_;
+  if (cells_.cursor_row() == row && shows(cells_.cursor_row(), cells_.cursor_column())) {
+    const int target = cells_.cursor_column() - view_.columns_left;
     std::string way;
     // From after the last column only a carriage return is sure.
     if (after > columns_now_) way = static_cast<char>(carriage_return);
@@ -384,68 +382,54 @@ void Renderer::flush_blanks() {
   for (std::size_t i = 0; i < count; ++i) append_glyph(blank);
 }
 
-void Renderer::write_cell(int row, int column, std::uint8_t byte) {
-  if (row < 1 || row > height_ || column < 1 || column > width_) return;
+// A cell outside the view is drawn when it comes into view.
+void Renderer::cell_written(int row, int column, std::uint8_t byte) {
+  if (row < 1 || row > cells_.height() || column < 1 || column > cells_.width()) return;
   if (blank_pending(row, column)) {
     if (byte == blank) return;
     flush_blanks();
   }
   int& cell = shadow(row, column);
-  if (cell == byte) return;
-  if (!shows(row, column)) {
-    cell = byte;
-    return;
-  }
+  if (cell == byte || !shows(row, column)) return;
   // A blank waits: the blanks that follow it may end the row.
   if (byte == blank) {
     if (!extends_blanks(row, column)) {
       flush_blanks();
-      blanks_row_ = row;
-      blanks_first_ = column;
+      blanks_.row = row;
+      blanks_.first = column;
     }
-    blanks_last_ = column;
+    blanks_.last = column;
     return;
   }
   flush_blanks();
   cell = byte;
-  move_to(row - rows_above_, column - columns_left_);
+  move_to(row - view_.rows_above, column - view_.columns_left);
   append_glyph(byte);
 }
 
-std::uint8_t Renderer::cell(int row, int column) const {
-  if (blank_pending(row, column)) return blank;
-  const int byte = shadow(row, column);
-  return static_cast<std::uint8_t>(byte == unknown_cell ? blank : byte);
-}
-
-void Renderer::set_cursor(int row, int column) {
-  cursor_row_ = std::clamp(row, 1, height_);
-  cursor_column_ = std::clamp(column, 1, width_);
-}
-
-void Renderer::scroll_rows(int top, int bottom) {
+void Renderer::rows_scrolled(int top, int bottom) {
   top = std::max(top, 1);
-  bottom = std::min(bottom, height_);
+  bottom = std::min(bottom, cells_.height());
   if (top > bottom) return;
   flush_blanks();
   // The rows lie one after the other: one block move, then the new blank row.
   const auto row_start = [this](int row) {
-    return shadow_.begin() + static_cast<std::ptrdiff_t>(row - 1) * width_;
+    return shadow_.begin() + static_cast<std::ptrdiff_t>(row - 1) * cells_.width();
   };
   std::copy(row_start(top + 1), row_start(bottom + 1), row_start(top));
   std::fill(row_start(bottom), row_start(bottom + 1), blank);
   // The part of the rows the terminal shows, in its own rows. What scrolls
   // out above it is not shown anyway.
-  const int first = std::max(top, rows_above_ + 1) - rows_above_;
-  const int last = bottom - rows_above_;
+  const int first = std::max(top, view_.rows_above + 1) - view_.rows_above;
+  const int last = bottom - view_.rows_above;
   if (first < last && last <= rows_shown()) {
-    if (region_top_ != first || region_bottom_ != last) {
+    if (region_.top != first || region_.bottom != last) {
       append_sequence(out_, first, last, 'r');
-      region_top_ = first;
-      region_bottom_ = last;
+      region_.top = first;
+      region_.bottom = last;
       // The region's change puts the cursor at the top left.
-      at_row_ = 1;
-      at_column_ = 1;
+      at_.row = 1;
+      at_.column = 1;
     }
     move_to(last, 1);
     // On the region's last row a line feed scrolls the region, as IND does.
@@ -457,15 +441,16 @@ void Renderer::scroll_rows(int top, int bottom) {
     return;
   }
   // The rows' bottom lies below what the terminal shows: draw what shows.
-  for (int row = std::max(top, rows_above_ + 1);
-       row <= std::min(bottom, rows_above_ + rows_shown()); ++row) {
+  for (int row = std::max(top, view_.rows_above + 1);
+       row <= std::min(bottom, view_.rows_above + rows_shown()); ++row) {
     draw_row(row);
   }
 }
 
 // Whether the terminal shows the row as blank: every cell it shows is.
 bool Renderer::shown_blank(int row) const {
-  for (int column = columns_left_ + 1; column <= columns_left_ + columns_shown(); ++column) {
+  for (int column = view_.columns_left + 1; column <= view_.columns_left + columns_shown();
+       ++column) {
     if (shadow(row, column) != blank) return false;
   }
   return true;
@@ -476,66 +461,68 @@ bool Renderer::shown_blank(int row) const {
 // the blanked rows reach the last row the terminal shows (the rows of a
 // taller terminal below the model's are blank). A clear of a screen that is
 // blank already sends nothing, as the second of two clears in a row.
-void Renderer::blank_rows(int top, int bottom) {
+void Renderer::rows_blanked(int top, int bottom) {
   top = std::max(top, 1);
-  bottom = std::min(bottom, height_);
+  bottom = std::min(bottom, cells_.height());
   if (top > bottom) return;
   flush_blanks();
-  const int last_shown = rows_above_ + rows_shown();
+  const int last_shown = view_.rows_above + rows_shown();
   const bool to_the_end = bottom >= last_shown;
   bool erased_below = false;
   for (int row = top; row <= bottom; ++row) {
-    const bool shown = row > rows_above_ && row <= last_shown;
+    const bool shown = row > view_.rows_above && row <= last_shown;
     if (shown && !erased_below && !shown_blank(row)) {
-      move_to(row - rows_above_, 1);
+      move_to(row - view_.rows_above, 1);
       out_ += to_the_end ? erase_below : erase_to_row_end;
       erased_below = to_the_end;
     }
-    std::fill_n(shadow_.begin() + static_cast<std::ptrdiff_t>(row - 1) * width_, width_, blank);
+    std::fill_n(shadow_.begin() + static_cast<std::ptrdiff_t>(row - 1) * cells_.width(),
+                cells_.width(), blank);
   }
-  if (top == 1 && bottom == height_) {
+  if (top == 1 && bottom == cells_.height()) {
     // A blank model shows the same from any row and column.
-    rows_above_ = 0;
-    columns_left_ = 0;
+    view_.rows_above = 0;
+    view_.columns_left = 0;
   }
 }
 
 // The row blanked, then the cells it shows up to the last one that is not
 // blank; a row that came into view blank by a scroll or a clear is not
-// blanked again. A cell of unknown content is shown, and then known, as
-// blank.
+// blanked again.
 void Renderer::draw_row(int row, bool blank_already) {
-  const int terminal_row = row - rows_above_;
+  const int terminal_row = row - view_.rows_above;
   if (!blank_already) {
     move_to(terminal_row, 1);
     out_ += erase_row;
   }
   int last = 0;
-  for (int column = columns_left_ + 1; column <= columns_left_ + columns_shown(); ++column) {
+  for (int column = view_.columns_left + 1; column <= view_.columns_left + columns_shown();
+       ++column) {
     int& cell = shadow(row, column);
-    if (cell == unknown_cell) cell = blank;
+    cell = cells_.at(row, column);
     if (cell != blank) last = column;
   }
-  for (int column = columns_left_ + 1; column <= last; ++column) {
+  for (int column = view_.columns_left + 1; column <= last; ++column) {
     if (shadow(row, column) == blank) continue;
-    move_to(terminal_row, column - columns_left_);
+    move_to(terminal_row, column - view_.columns_left);
     append_glyph(static_cast<std::uint8_t>(shadow(row, column)));
   }
 }
 
-void Renderer::repaint() {
+void Renderer::redraw() {
   flush_blanks();
-  if (shown_shape_ != CursorShape::hidden) out_ += hide_cursor;
-  shown_shape_ = CursorShape::hidden;
+  if (shape_.now != CursorShape::hidden) out_ += hide_cursor;
+  shape_.now = CursorShape::hidden;
   out_ += whole_region;
-  region_top_ = 0;
-  region_bottom_ = 0;
+  region_.top = 0;
+  region_.bottom = 0;
   out_ += clear_whole;
-  at_row_ = 1;
-  at_column_ = 1;
-  rows_above_ = first_row_for(cursor_row_);
-  columns_left_ = first_column_for(cursor_column_);
-  for (int row = rows_above_ + 1; row <= rows_above_ + rows_shown(); ++row) draw_row(row, true);
+  at_.row = 1;
+  at_.column = 1;
+  view_.rows_above = first_row_for(cells_.cursor_row());
+  view_.columns_left = first_column_for(cells_.cursor_column());
+  for (int row = view_.rows_above + 1; row <= view_.rows_above + rows_shown(); ++row)
+    draw_row(row, true);
 }
 
 // The model's cursor has gone below the rows the terminal shows: the whole
@@ -543,12 +530,12 @@ void Renderer::repaint() {
 // drawn. A scroll region of the model's is given up for it; the next scroll
 // of the model sets it again.
 void Renderer::scroll_view(int rows) {
-  if (region_top_ != 0) {
+  if (region_.top != 0) {
     out_ += whole_region;
-    region_top_ = 0;
-    region_bottom_ = 0;
-    at_row_ = 0;
-    at_column_ = 0;
+    region_.top = 0;
+    region_.bottom = 0;
+    at_.row = 0;
+    at_.column = 0;
   }
   move_to(rows_now_, 1);
   for (int i = 0; i < rows; ++i) {
@@ -558,59 +545,59 @@ void Renderer::scroll_view(int rows) {
       out_ += region_scroll_up;
     }
   }
-  rows_above_ += rows;
-  for (int row = rows_above_ + rows_shown() - rows + 1; row <= rows_above_ + rows_shown(); ++row) {
+  view_.rows_above += rows;
+  for (int row = view_.rows_above + rows_shown() - rows + 1; row <= view_.rows_above + rows_shown();
+       ++row) {
     draw_row(row, true);
   }
 }
 
 // The cursor's net change since the last present. A show goes after the
 // output gathered since, with the cursor already in place. A hide waits for
-// the next wait (settle_cursor), as a short update in one write shows no
+// the next wait (before_wait), as a short update in one write shows no
 // travel; over a long update the cursor is hidden first, and shown again
 // after it where it is to show.
 void Renderer::send_cursor_shape() {
-  if (!shape_) return;
-  const CursorShape shape = *shape_;
-  if (shown_shape_ != CursorShape::hidden && out_.size() > long_update) {
+  if (!cells_.cursor_shape()) return;
+  const CursorShape shape = *cells_.cursor_shape();
+  if (shape_.now != CursorShape::hidden && out_.size() > long_update) {
     out_.insert(0, hide_cursor);
-    shown_shape_ = CursorShape::hidden;
+    shape_.now = CursorShape::hidden;
   }
-  if (shape == CursorShape::hidden || shown_shape_ == shape) return;
-  shape_changed_ = true;
-  if (shown_shape_ == std::nullopt || shown_shape_ == CursorShape::hidden) {
+  if (shape == CursorShape::hidden || shape_.now == shape) return;
+  shape_.changed = true;
+  if (shape_.now == std::nullopt || shape_.now == CursorShape::hidden) {
     out_ += show_cursor;
   }
-  if (shape_sent_ != shape) {
-    const ShapeBytes& shapes = linux_console_ ? linux_console_shapes : cursor_style_shapes;
+  if (shape_.sent != shape) {
+    const ShapeBytes& shapes = setup_.linux_console ? linux_console_shapes : cursor_style_shapes;
     out_ += shape == CursorShape::underline ? shapes.underline : shapes.half_block;
-    shape_sent_ = shape;
+    shape_.sent = shape;
   }
-  shown_shape_ = shape;
+  shape_.now = shape;
 }
 
 void Renderer::present() {
   flush_blanks();
-  const int above = first_row_for(cursor_row_);
-  if (first_column_for(cursor_column_) != columns_left_) {
-    repaint();
-  } else if (above > rows_above_ && above - rows_above_ < rows_shown()) {
-    scroll_view(above - rows_above_);
-  } else if (above != rows_above_) {
-    repaint();
+  const int above = first_row_for(cells_.cursor_row());
+  if (first_column_for(cells_.cursor_column()) != view_.columns_left) {
+    redraw();
+  } else if (above > view_.rows_above && above - view_.rows_above < rows_shown()) {
+    scroll_view(above - view_.rows_above);
+  } else if (above != view_.rows_above) {
+    redraw();
   }
-  if (shape_.value_or(CursorShape::hidden) != CursorShape::hidden && cursor_row_ > 0 &&
-      shows(cursor_row_, cursor_column_)) {
-    move_to(cursor_row_ - rows_above_, cursor_column_ - columns_left_);
+  if (cells_.cursor_shown() && cells_.cursor_row() > 0 &&
+      shows(cells_.cursor_row(), cells_.cursor_column())) {
+    move_to(cells_.cursor_row() - view_.rows_above, cells_.cursor_column() - view_.columns_left);
   }
   send_cursor_shape();
 }
 
-void Renderer::settle_cursor() {
-  if (shape_.value_or(CursorShape::hidden) == CursorShape::hidden &&
-      shown_shape_ != CursorShape::hidden) {
+void Renderer::before_wait() {
+  if (!cells_.cursor_shown() && shape_.now != CursorShape::hidden) {
     out_ += hide_cursor;
-    shown_shape_ = CursorShape::hidden;
+    shape_.now = CursorShape::hidden;
   }
 }
 
@@ -625,35 +612,43 @@ void Renderer::append_give_back(std::string& bytes, bool region_set, bool cursor
     bytes += back_to_kept_cursor;
   }
   if (!cursor_shown) bytes += show_cursor;
-  if (shape_changed_) {
-    bytes += (linux_console_ ? linux_console_shapes : cursor_style_shapes).as_found;
+  if (shape_.changed) {
+    bytes += (setup_.linux_console ? linux_console_shapes : cursor_style_shapes).as_found;
   }
 }
 
-std::string Renderer::give_back_bytes() const {
+std::string Renderer::crash_bytes() const {
   std::string bytes;
   append_give_back(bytes, true, false);
   return bytes;
 }
 
-void Renderer::give_back() {
-  flush_blanks();
-  if (cursor_row_ > 0 && shows(cursor_row_, cursor_column_)) {
-    move_to(cursor_row_ - rows_above_, cursor_column_ - columns_left_);
-  }
-  append_give_back(out_, region_top_ != 0,
-                   shown_shape_.has_value() && shown_shape_ != CursorShape::hidden);
-  region_top_ = 0;
-  region_bottom_ = 0;
-  at_row_ = 0;
-  at_column_ = 0;
-  shown_shape_.reset();
+bool Renderer::crash_bytes_changed() {
+  if (!shape_.changed || shape_.change_told) return false;
+  shape_.change_told = true;
+  return true;
 }
 
-void Renderer::forget_cursor_shape() {
-  shown_shape_.reset();
-  shape_sent_.reset();
+void Renderer::give_back() {
+  flush_blanks();
+  if (cells_.cursor_row() > 0 && shows(cells_.cursor_row(), cells_.cursor_column())) {
+    move_to(cells_.cursor_row() - view_.rows_above, cells_.cursor_column() - view_.columns_left);
+  }
+  append_give_back(out_, region_.top != 0,
+                   shape_.now.has_value() && shape_.now != CursorShape::hidden);
+  region_.top = 0;
+  region_.bottom = 0;
+  at_.row = 0;
+  at_.column = 0;
+  shape_.now.reset();
 }
+
+void Renderer::stop() {
+  give_back();
+  shape_.sent.reset();
+}
+
+void Renderer::end() { give_back(); }
 
 std::string Renderer::take_bytes() {
   flush_blanks();

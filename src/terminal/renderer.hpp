@@ -1,6 +1,7 @@
-// The screen model turned into the bytes that bring a terminal from what it
-// shows to what the model holds. No I/O: the bytes gather in a buffer that
-// the caller takes and writes.
+// The display for a terminal that addresses its cursor: the cells turned
+// into the bytes that bring the terminal from what it shows to what the
+// cells hold. No I/O: the bytes gather in a buffer that the caller takes and
+// writes.
 #pragma once
 
 #include <cstdint>
@@ -9,73 +10,53 @@
 #include <vector>
 
 #include "console/platform.hpp"
+#include "terminal/cells.hpp"
+#include "terminal/display.hpp"
 
 namespace ninthwise {
 
+// How the terminal shows glyphs and the cursor's shapes.
 struct RendererSetup {
-  int width = 80;  // the model's size, fixed for the run
-  int height = 25;
   bool utf8 = false;           // glyphs beyond ASCII as UTF-8, else '?'
   bool linux_console = false;  // the Linux console's own cursor shapes
 };
 
-class Renderer {
+class Renderer : public Display {
  public:
-  explicit Renderer(const RendererSetup& setup);
+  Renderer(const Cells& cells, const RendererSetup& setup);
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-
-  // What the terminal is: its size now, and whether CR and LF move its
-  // cursor exactly (its output processing passes them on as sent).
-  void set_terminal_size(int rows, int columns);
-  int terminal_rows() const { return rows_now_; }
-  int terminal_columns() const { return columns_now_; }
-  void set_line_moves(bool exact) { line_moves_ = exact; }
+  void set_terminal_size(int rows, int columns) override;
+  void set_line_moves(bool exact) override { line_moves_ = exact; }
   // The model's column that the terminal's first column shows.
-  int first_column_shown() const { return columns_left_ + 1; }
+  int first_column_shown() const { return view_.columns_left + 1; }
 
-  // The model's changes. Cells and scrolls are turned into bytes at once,
-  // but for blanks, which wait for what follows them on their row (an erase
-  // may then stand for them); the cursor only at present(), as the net
-  // change since the last one.
-  void write_cell(int row, int column, std::uint8_t byte);
-  void set_cursor(int row, int column);
-  void set_cursor_shape(CursorShape shape) { shape_ = shape; }
-  void scroll_rows(int top, int bottom);
-  void blank_rows(int top, int bottom);
-  void present();
-  // Before a wait: a hide that present() left for later is sent now.
-  void settle_cursor();
+  // Cells and scrolls are turned into bytes at once, but for blanks, which
+  // wait for what follows them on their row (an erase may then stand for
+  // them); the cursor only at present(), as the net change since the last
+  // one.
+  void cell_written(int row, int column, std::uint8_t byte) override;
+  void rows_scrolled(int top, int bottom) override;
+  void rows_blanked(int top, int bottom) override;
+  void output_byte(std::uint8_t byte) override;
+  void present() override;
+  // A hide that present() left for later is sent now.
+  void before_wait() override;
+  // Everything again from the cells, on a terminal whose screen, scroll
+  // region and cursor may hold anything.
+  void redraw() override;
 
-  // The byte the model holds in a cell (blank before anything is written).
-  // The shadow is the one copy of the cells: it holds them in full whatever
-  // part of them the terminal shows, less the blanks not yet sent.
-  std::uint8_t cell(int row, int column) const;
-
-  // A byte written to a standard output that is the terminal itself, beside
-  // the cells: the bell, or a report written before the screen exists.
-  void write_output_byte(std::uint8_t byte);
-
-  // Everything again from the shadow, on a terminal whose screen, scroll
-  // region and cursor may hold anything (after a resize or a stop).
-  void repaint();
-
-  // The bytes that give the terminal back as the shell expects it, wherever
-  // its cursor is (prepared in advance for the crash path); and the same
-  // appended with the cursor first put at the model's, after which the
-  // terminal's cursor is no longer taken to be where the output left it.
-  std::string give_back_bytes() const;
-  void give_back();
-  // While the game is stopped the shell may change the cursor's shape and
+  // The terminal given back with the cursor first put at the model's, after
+  // which the terminal's cursor is no longer taken to be where the output
+  // left it. After a stop the shell may have changed the cursor's shape and
   // visibility: the next show sends both again.
-  void forget_cursor_shape();
-  // Whether the game has shown a cursor shape of its own, which the terminal
-  // must then be given back.
-  bool shape_changed() const { return shape_changed_; }
+  void stop() override;
+  void end() override;
+  // Wherever the terminal's cursor is: the scroll region reset, the cursor
+  // shown, and its shape reset once the game has shown one of its own.
+  std::string crash_bytes() const override;
+  bool crash_bytes_changed() override;
 
-  // The bytes gathered so far, handed over and forgotten.
-  std::string take_bytes();
+  std::string take_bytes() override;
 
  private:
   // A shadow cell whose content the terminal's screen is not known to hold.
@@ -83,6 +64,40 @@ class Renderer {
   // The terminal's cursor column after a glyph in its last column, where a
   // wrap is pending.
   static constexpr int after_last_column = -1;
+
+  // The part of the model the terminal shows, by the model's rows above the
+  // terminal's first row and columns left of its first. More than zero only
+  // while the terminal is smaller than the model and the model's cursor lies
+  // beyond it.
+  struct View {
+    int rows_above = 0;
+    int columns_left = 0;
+  };
+  // Where the terminal's own cursor stands after the output so far, in the
+  // terminal's rows and columns; 0 when not known.
+  struct TerminalCursor {
+    int row = 0;
+    int column = 0;
+  };
+  // Blanks written but not yet sent, on one row of the model: they may go
+  // out as an erase to the row's end. Row 0 when there are none.
+  struct PendingBlanks {
+    int row = 0;
+    int first = 0;
+    int last = 0;
+  };
+  // The cursor's shape on the terminal.
+  struct ShapeShown {
+    std::optional<CursorShape> now;   // what the terminal shows now
+    std::optional<CursorShape> sent;  // the last visible shape sent
+    bool changed = false;             // the game has shown a shape of its own
+    bool change_told = false;         // crash_bytes_changed() has said so
+  };
+  // The terminal's scroll region, in its rows; 0 for the whole screen.
+  struct ScrollRegion {
+    int top = 0;
+    int bottom = 0;
+  };
 
   int& shadow(int row, int column);
   int shadow(int row, int column) const;
@@ -92,6 +107,7 @@ class Renderer {
   int first_row_for(int cursor_row) const;
   int first_column_for(int cursor_column) const;
   bool shown_blank(int row) const;
+  bool cursor_visible() const;
 
   void move_to(int row, int column);
   bool vertical_way(int from, int to, bool after_carriage_return, std::string& way) const;
@@ -105,45 +121,23 @@ class Renderer {
   void flush_blanks();
   void send_cursor_shape();
   void append_give_back(std::string& bytes, bool region_set, bool cursor_shown) const;
+  void give_back();
   void draw_row(int row, bool blank_already = false);
   void scroll_view(int rows);
 
-  int width_;
-  int height_;
-  bool utf8_;
-  bool linux_console_;
+  const Cells& cells_;
+  RendererSetup setup_;
   bool line_moves_ = false;
-  int rows_now_;
+  int rows_now_;  // the terminal's size now
   int columns_now_;
+  // What the terminal shows in each cell of the model that it shows; a cell
+  // outside the view is drawn from the cells when it comes into view.
   std::vector<int> shadow_;
-
-  // The model's rows above the terminal's first row: more than zero only
-  // while the terminal has fewer rows than the model and the model's cursor
-  // lies below them.
-  int rows_above_ = 0;
-  // The model's columns left of the terminal's first, the same way for a
-  // terminal with fewer columns.
-  int columns_left_ = 0;
-  // Blanks written but not yet sent, on one row of the model: they may go
-  // out as an erase to the row's end. 0 when there are none.
-  int blanks_row_ = 0;
-  int blanks_first_ = 0;
-  int blanks_last_ = 0;
-
-  // Where the terminal's own cursor stands after the output so far, in the
-  // terminal's rows and columns; 0 when not known.
-  int at_row_ = 0;
-  int at_column_ = 0;
-  int cursor_row_ = 0;  // the model's cursor, 0 until it is first set
-  int cursor_column_ = 0;
-  std::optional<CursorShape> shape_;        // as last asked; none until then
-  std::optional<CursorShape> shown_shape_;  // what the terminal shows now
-  std::optional<CursorShape> shape_sent_;   // the last visible shape sent
-  bool shape_changed_ = false;
-  // The terminal's scroll region, in its rows; 0 for the whole screen.
-  int region_top_ = 0;
-  int region_bottom_ = 0;
-
+  View view_;
+  TerminalCursor at_;
+  PendingBlanks blanks_;
+  ShapeShown shape_;
+  ScrollRegion region_;
   std::string out_;
 };
 

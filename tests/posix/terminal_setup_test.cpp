@@ -23,11 +23,11 @@ struct SetupCase {
 
 void PrintTo(const SetupCase& c, std::ostream* out) { *out << c.name; }
 
-class TerminalSetup : public ::testing::TestWithParam<SetupCase> {};
+class TerminalSetupRead : public ::testing::TestWithParam<SetupCase> {};
 
-TEST_P(TerminalSetup, FromTheLocaleTermAndSize) {
+TEST_P(TerminalSetupRead, FromTheLocaleTermAndSize) {
   const SetupCase& c = GetParam();
-  const RendererSetup setup = renderer_setup(
+  const TerminalSetup setup = terminal_setup(
       [&c](const char* name) -> const char* {
         const auto found = c.environment.find(name);
         return found == c.environment.end() ? nullptr : found->second.c_str();
@@ -35,12 +35,12 @@ TEST_P(TerminalSetup, FromTheLocaleTermAndSize) {
       c.size);
   EXPECT_EQ(setup.width, c.width);
   EXPECT_EQ(setup.height, c.height);
-  EXPECT_EQ(setup.utf8, c.utf8);
-  EXPECT_EQ(setup.linux_console, c.linux_console);
+  EXPECT_EQ(setup.renderer.utf8, c.utf8);
+  EXPECT_EQ(setup.renderer.linux_console, c.linux_console);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Environments, TerminalSetup,
+    Environments, TerminalSetupRead,
     ::testing::Values(
         SetupCase{"nothing_set", {}, std::nullopt, 80, 25, false, false},
         SetupCase{"utf8_locale", {{"LANG", "C.UTF-8"}}, TerminalSize{25, 80}, 80, 25, true, false},

@@ -19,34 +19,33 @@ constexpr int columns = 80;
 // cursor stands.
 class Echo {
  public:
-  Echo() : model_(RendererSetup{columns, 25, false, false}) {
-    model_.blank_rows(1, 25);
+  Echo() {
     plain("? ");
     step(0, "");
   }
 
   void plain(std::string_view bytes) {
-    for (const char c : bytes) echo_.plain(static_cast<std::uint8_t>(c));
+    for (const char c : bytes) echo_.output_byte(static_cast<std::uint8_t>(c));
   }
   // The line as the editor has it now (cells from column 1, blanks where it
   // became shorter) and the cursor's index in it; the bytes sent for it.
   std::string step(int cursor, std::string_view cells) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const int column = static_cast<int>(i) + 1;
-      model_.write_cell(3, column, static_cast<std::uint8_t>(cells[i]));
-      echo_.cell_written(3, column);
+      model_.write(3, column, static_cast<std::uint8_t>(cells[i]));
+      echo_.cell_written(3, column, static_cast<std::uint8_t>(cells[i]));
     }
-    echo_.cursor_at(3, cursor + 1);
-    echo_.cursor_shape(CursorShape::underline);
-    echo_.present(model_);
+    model_.set_cursor(3, cursor + 1);
+    model_.set_cursor_shape(CursorShape::underline);
+    echo_.present();
     return echo_.take_bytes();
   }
   std::string sent() { return echo_.take_bytes(); }
   DumbEcho& echo() { return echo_; }
 
  private:
-  Renderer model_;
-  DumbEcho echo_{columns};
+  Cells model_{columns, 25};
+  DumbEcho echo_{model_};
 };
 
 const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
@@ -110,7 +109,7 @@ TEST(DumbEcho, TheStreamGoesOnOverTheEcho) {
     Echo echo;
     echo.step(6, "abcdef");
     echo.plain("xy");
-    echo.echo().finish();
+    echo.echo().end();
     EXPECT_EQ(echo.sent(), "\r? xy    \b\b\b\b");
   }
 }

@@ -26,13 +26,38 @@ using testing::TerminalModel;
 constexpr int rows = 25;
 constexpr int columns = 80;
 
+// The cells and the renderer that shows them, changed as the host changes
+// them: each change into the cells, then told to the renderer.
+struct CellsOf {
+  Cells cells{columns, rows};
+};
+class Drawing : private CellsOf, public Renderer {
+ public:
+  explicit Drawing(const RendererSetup& setup = {true, false}) : Renderer(cells, setup) {}
+
+  void write_cell(int row, int column, std::uint8_t byte) {
+    cells.write(row, column, byte);
+    cell_written(row, column, byte);
+  }
+  void set_cursor(int row, int column) { cells.set_cursor(row, column); }
+  void set_cursor_shape(CursorShape shape) { cells.set_cursor_shape(shape); }
+  void scroll_rows(int top, int bottom) {
+    cells.scroll(top, bottom);
+    rows_scrolled(top, bottom);
+  }
+  void blank_rows(int top, int bottom) {
+    cells.blank(top, bottom);
+    rows_blanked(top, bottom);
+  }
+};
+
 // The screen model as the console keeps it, the renderer it drives and the
 // terminal that replays every byte the renderer sends.
 class Rendered {
  public:
   explicit Rendered(int terminal_rows = rows, int terminal_columns = columns,
                     bool line_moves = true)
-      : renderer_(RendererSetup{columns, rows, true, false}),
+      : renderer_(),
         terminal_(terminal_rows, terminal_columns),
         terminal_rows_(terminal_rows),
         terminal_columns_(terminal_columns),
@@ -79,7 +104,7 @@ class Rendered {
   }
   // Then the program waits: the cursor shows as the model has it.
   std::string wait() {
-    renderer_.settle_cursor();
+    renderer_.before_wait();
     return replay();
   }
   std::string replay() {
@@ -104,7 +129,7 @@ class Rendered {
     if (!visible) terminal_.feed("\x1b[?25l");
     terminal_rows_ = terminal_rows;
     terminal_columns_ = terminal_columns;
-    renderer_.repaint();
+    renderer_.redraw();
     present();
     wait();
   }
@@ -115,7 +140,7 @@ class Rendered {
     return text;
   }
   const TerminalModel& terminal() const { return terminal_; }
-  const Renderer& renderer() const { return renderer_; }
+  const Drawing& renderer() const { return renderer_; }
   int terminal_rows() const { return terminal_rows_; }
   int terminal_columns() const { return terminal_columns_; }
   int cursor_row() const { return cursor_row_; }
@@ -130,7 +155,7 @@ class Rendered {
     return cells_[static_cast<std::size_t>((row - 1) * columns + column - 1)];
   }
 
-  Renderer renderer_;
+  Drawing renderer_;
   TerminalModel terminal_;
   int terminal_rows_;
   int terminal_columns_;
@@ -568,7 +593,7 @@ class RendererGiveBack : public ::testing::TestWithParam<GiveBackCase> {};
 // every step.
 TEST_P(RendererGiveBack, SendsOnlyWhatTheTerminalLacks) {
   const GiveBackCase& c = GetParam();
-  Renderer renderer(RendererSetup{columns, rows, true, false});
+  Drawing renderer;
   renderer.set_line_moves(true);
   TerminalModel terminal(rows, columns);
   renderer.blank_rows(1, rows);
@@ -578,13 +603,13 @@ TEST_P(RendererGiveBack, SendsOnlyWhatTheTerminalLacks) {
   renderer.present();
   renderer.set_cursor_shape(c.shape);
   renderer.present();
-  renderer.settle_cursor();
+  renderer.before_wait();
   terminal.feed(renderer.take_bytes());
-  EXPECT_EQ(renderer.give_back_bytes(),
+  EXPECT_EQ(renderer.crash_bytes(),
             "\x1b"
             "7\x1b[r\x1b"
             "8\x1b[?25h\x1b[0 q");
-  renderer.give_back();
+  renderer.end();
   const std::string sent = renderer.take_bytes();
   EXPECT_EQ(sent, c.sent);
   terminal.feed(sent);
@@ -647,17 +672,17 @@ TEST(RendererSmallerTerminal, KeepsTheCursorsColumnInView) {
 class AtStart {
  public:
   explicit AtStart(bool utf8 = true, bool linux_console = false)
-      : renderer_(RendererSetup{columns, rows, utf8, linux_console}) {
+      : renderer_(RendererSetup{utf8, linux_console}) {
     renderer_.set_terminal_size(rows, columns);
     renderer_.set_line_moves(true);
   }
 
-  Renderer& renderer() { return renderer_; }
+  Drawing& renderer() { return renderer_; }
 
-  std::string sent_by(const std::function<void(Renderer&)>& action) {
+  std::string sent_by(const std::function<void(Drawing&)>& action) {
     action(renderer_);
     marker_ = marker_ == '#' ? '%' : '#';
-    renderer_.write_output_byte(marker_);
+    renderer_.output_byte(marker_);
     renderer_.write_cell(marker_row, marker_column, marker_);
     renderer_.present();
     const std::string bytes = std::exchange(later_, {}) + renderer_.take_bytes();
@@ -667,7 +692,7 @@ class AtStart {
     return bytes.substr(0, cut);
   }
   // The bytes since the last marker's cell, the action's included.
-  std::string sent_since(const std::function<void(Renderer&)>& action) {
+  std::string sent_since(const std::function<void(Drawing&)>& action) {
     action(renderer_);
     return std::exchange(later_, {}) + renderer_.take_bytes();
   }
@@ -679,7 +704,7 @@ class AtStart {
   static constexpr std::string_view after_marker = "\x1b[25;41H";
 
  private:
-  Renderer renderer_;
+  Drawing renderer_;
   std::uint8_t marker_ = '#';
   std::string later_;
 };
@@ -736,7 +761,7 @@ class RendererCells : public ::testing::TestWithParam<CellCase> {};
 
 TEST_P(RendererCells, SendsOnlyWhatChangedWithMovesOnlyWhereNeeded) {
   AtStart start;
-  const std::string sent = start.sent_by([&](Renderer& r) {
+  const std::string sent = start.sent_by([&](Drawing& r) {
     for (const auto& [row, column, byte] : GetParam().writes) {
       r.write_cell(row, column, static_cast<std::uint8_t>(byte));
     }
@@ -778,7 +803,7 @@ TEST(RendererGlyphs, NoCellByteActsAsAControl) {
     // From column 2 on and on rows seven apart, so that every move is the
     // absolute one and a CR or LF in the text could only have come from a
     // glyph.
-    const std::string sent = start.sent_by([&](Renderer& r) {
+    const std::string sent = start.sent_by([&](Drawing& r) {
       for (int byte = 0; byte < 256; ++byte) {
         r.write_cell(1 + 7 * (byte / 64), 2 + byte % 64, static_cast<std::uint8_t>(byte));
       }
@@ -809,14 +834,14 @@ TEST(RendererGlyphs, PictureOfTheByteOrQuestionMark) {
                         Case{false, 128, "?"}, Case{false, 'q', "q"}, Case{false, 0, " "}}) {
     SCOPED_TRACE((c.utf8 ? "UTF-8 " : "ASCII ") + std::to_string(c.byte));
     AtStart start(c.utf8);
-    EXPECT_EQ(start.sent_by([&](Renderer& r) { r.write_cell(2, 2, c.byte); }),
+    EXPECT_EQ(start.sent_by([&](Drawing& r) { r.write_cell(2, 2, c.byte); }),
               "\x1b[2;2H" + c.shown);
   }
 }
 
 struct ScreenStep {
   const char* name;
-  std::function<void(Renderer&)> action;
+  std::function<void(Drawing&)> action;
   std::string sent;
 };
 
@@ -825,42 +850,42 @@ struct ScreenStep {
 TEST(RendererClearAndScroll, KeepTheLastRowInPlace) {
   AtStart start;
   const ScreenStep steps[] = {
-      {"clear", [](Renderer& r) { r.blank_rows(1, 25); }, "\x1b[H\x1b[2J"},
+      {"clear", [](Drawing& r) { r.blank_rows(1, 25); }, "\x1b[H\x1b[2J"},
       // Only rows 1 to 24 scroll: the region is set to them, the scroll is a
       // line feed on the region's last row.
-      {"first_scroll", [](Renderer& r) { r.scroll_rows(1, 24); }, "\x1b[1;24r\x1b[24;1H\n"},
+      {"first_scroll", [](Drawing& r) { r.scroll_rows(1, 24); }, "\x1b[1;24r\x1b[24;1H\n"},
       {"two_scrolls",
-       [](Renderer& r) {
+       [](Drawing& r) {
          r.scroll_rows(1, 24);
          r.scroll_rows(1, 24);
        },
        "\x1b[24;1H\n\n"},
       {"scroll_from_inside_the_row",
-       [](Renderer& r) {
+       [](Drawing& r) {
          r.write_cell(24, 3, 'x');
          r.scroll_rows(1, 24);
        },
        "\x1b[24;3Hx\r\n"},
       // A line feed on the region's last row would scroll it.
       {"below_the_region",
-       [](Renderer& r) {
+       [](Drawing& r) {
          r.write_cell(24, 3, 'y');
          r.write_cell(25, 1, 'z');
        },
        "\x1b[24;3Hy\x1b[25;1Hz"},
       {"inside_the_region",
-       [](Renderer& r) {
+       [](Drawing& r) {
          r.write_cell(5, 3, 'y');
          r.write_cell(6, 1, 'z');
        },
        "\x1b[5;3Hy\r\nz"},
       {"erase_a_row",
-       [](Renderer& r) {
+       [](Drawing& r) {
          r.write_cell(6, 5, 'w');
          r.blank_rows(6, 6);
        },
        "\x1b[6;5Hw\r\x1b[2K"},
-      {"rows_already_blank_need_no_erasing", [](Renderer& r) { r.blank_rows(3, 4); }, ""},
+      {"rows_already_blank_need_no_erasing", [](Drawing& r) { r.blank_rows(3, 4); }, ""},
   };
   std::string before;
   for (const ScreenStep& step : steps) {
@@ -888,15 +913,15 @@ class RendererCursorShape : public ::testing::TestWithParam<ShapeCase> {};
 TEST_P(RendererCursorShape, ShownAtTheModelsCursorAndResetWhenGivenBack) {
   const ShapeCase& c = GetParam();
   AtStart start(true, c.linux_console);
-  EXPECT_EQ(start.sent_by([&](Renderer& r) {
+  EXPECT_EQ(start.sent_by([&](Drawing& r) {
     r.set_cursor(5, 7);
     r.set_cursor_shape(c.shape);
     r.present();
   }),
             c.shown);
-  const std::string given_back = start.sent_since([](Renderer& r) {
+  const std::string given_back = start.sent_since([](Drawing& r) {
     r.set_cursor(6, 2);
-    r.give_back();
+    r.end();
     r.write_cell(AtStart::marker_row, 1, '!');
   });
   // A shown cursor went back to the model's cursor after the last present.
@@ -946,7 +971,7 @@ TEST(RendererCursorChange, OnlyTheNetChangeIsSentAtPresent) {
       {"shape_changed_while_kept_shown", "HPBP", "\x1b[1 q"},
       {"shown_twice", "BPBP", ""},
   };
-  const auto run = [](Renderer& r, std::string_view script) {
+  const auto run = [](Drawing& r, std::string_view script) {
     for (const char c : script) {
       switch (c) {
         case 'H':
@@ -969,22 +994,22 @@ TEST(RendererCursorChange, OnlyTheNetChangeIsSentAtPresent) {
   std::string before;
   for (const CursorStep& step : steps) {
     SCOPED_TRACE(step.name);
-    const std::string sent = start.sent_by([&](Renderer& r) { run(r, step.script); });
+    const std::string sent = start.sent_by([&](Drawing& r) { run(r, step.script); });
     expect_same_or_cheaper(sent, step.sent, before);
     before += sent;
     before += AtStart::after_marker;
   }
   // A repaint hides the cursor while it draws and shows it again after, in
   // the shape the terminal still has: nothing more follows the show.
-  const std::string repaint = start.sent_since([](Renderer& r) {
-    r.repaint();
+  const std::string repaint = start.sent_since([](Drawing& r) {
+    r.redraw();
     r.present();
   });
   EXPECT_TRUE(repaint.starts_with("\x1b[?25l\x1b[r\x1b[H\x1b[2J")) << repaint;
   EXPECT_NE(repaint.find("\x1b[2J\n\n  y"), std::string::npos) << repaint;
   EXPECT_TRUE(repaint.ends_with("\x1b[?25h")) << repaint;
   EXPECT_EQ(repaint.find(" q"), std::string::npos) << repaint;
-  EXPECT_EQ(start.sent_by([](Renderer&) {}), "");
+  EXPECT_EQ(start.sent_by([](Drawing&) {}), "");
 }
 
 }  // namespace
