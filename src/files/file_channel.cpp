@@ -17,7 +17,8 @@ namespace {
 
 std::unique_ptr<char[]> make_buffer(std::size_t size) {
   try {
-    return std::make_unique_for_overwrite<char[]>(size);
+    // Left uninitialised: the buffer is only read where it was filled.
+    return std::unique_ptr<char[]>(new char[size]);
   } catch (const std::bad_alloc&) {
     raise_error(out_of_memory);
   }

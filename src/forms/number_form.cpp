@@ -13,6 +13,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "types/bits.hpp"
+
 namespace ninthwise {
 
 namespace {
@@ -233,7 +235,7 @@ constexpr std::uint32_t indefinite_fraction = 0x40'0000;  // the quiet bit alone
 }  // namespace
 
 Text format_number(Number value) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t bits = bit_pattern<std::uint32_t>(value);
   const bool negative = (bits & sign_bit) != 0;
   const std::uint32_t biased = (bits >> 23) & exponent_mask;
   const std::uint32_t fraction = bits & fraction_mask;

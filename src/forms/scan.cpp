@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "errors/run_time_error.hpp"
 
@@ -16,6 +18,20 @@ namespace ninthwise {
 namespace {
 
 constexpr int end_of_line = -1;
+
+// The double nearest to a decimal text of digits, 'e' and an exponent.
+double value_of_decimal(const char* first, const char* last) {
+#if defined(__cpp_lib_to_chars)
+  double nearest = 0;
+  std::from_chars(first, last, nearest);
+  return nearest;
+#else
+  // A standard library without the floating-point from_chars (the libc++ of
+  // the WebAssembly build): its C library's strtod rounds correctly as well,
+  // and that program never sets a locale, so the text reads the same.
+  return std::strtod(std::string(first, last).c_str(), nullptr);
+#endif
+}
 
 // Blanks between items, skipped before and after every item.
 constexpr bool is_gap(int c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -160,9 +176,7 @@ class Significand {
     for (int i = 0; i < count_; ++i) *end++ = digits_[i];
     *end++ = 'e';
     end = std::to_chars(end, text + sizeof text, power).ptr;
-    double nearest = 0;
-    std::from_chars(text, end, nearest);
-    return nearest;
+    return value_of_decimal(text, end);
   }
 
   char digits_[kept_digit_count];

@@ -1,7 +1,7 @@
 // The clock-seeded random-number generator.
 #include "numbers/random.hpp"
 
-#include <bit>
+#include "types/bits.hpp"
 
 namespace ninthwise {
 
@@ -14,7 +14,7 @@ constexpr double state_range = 16777216.0;      // 2 to the 24th
 }  // namespace
 
 void RandomGenerator::seed_random(double x) {
-  const std::uint64_t pattern = std::bit_cast<std::uint64_t>(x);
+  const std::uint64_t pattern = bit_pattern<std::uint64_t>(x);
   const std::uint32_t w = static_cast<std::uint32_t>(((pattern >> 32) ^ (pattern >> 48)) & 0xFFFF);
   state_ = (state_ & 0xFF) | (w << 8);
 }
