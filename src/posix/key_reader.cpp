@@ -38,7 +38,11 @@ WaitEnd KeyReader::read(std::optional<WaitClock::time_point> deadline) {
 
 void KeyReader::feed(std::string_view bytes, WaitClock::time_point now) {
   last_byte_ = now;
-  decoder_.feed(bytes, decoded_);
+  if (typed_.passes_unchanged()) {
+    decoder_.feed(bytes, decoded_);
+  } else {
+    decoder_.feed(typed_.to_utf8(bytes), decoded_);
+  }
   queue_decoded();
 }
 
@@ -56,6 +60,7 @@ std::optional<WaitClock::time_point> KeyReader::resolves_at() const {
 
 void KeyReader::clear() {
   keys_.clear();
+  typed_.clear();
   decoder_ = KeyDecoder{};
 }
 

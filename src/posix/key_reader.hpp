@@ -4,10 +4,12 @@
 
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/bios_key.hpp"
+#include "posix/locale_charset.hpp"
 #include "posix/signals.hpp"
 #include "posix/wait.hpp"
 #include "terminal/key_decoder.hpp"
@@ -17,7 +19,9 @@ namespace ninthwise {
 class KeyReader {
  public:
   // No keyboard (fd < 0): the reads wait for a signal or the deadline alone.
-  KeyReader(int fd, const SignalWatch& signals) : fd_(fd), signals_(signals) {}
+  // The keyboard types in the named character set (LocaleCharset::name).
+  KeyReader(int fd, const SignalWatch& signals, const std::string& charset)
+      : fd_(fd), signals_(signals), typed_(charset) {}
 
   bool has_key() const { return !keys_.empty(); }
   BiosKey front() const { return keys_.front(); }
@@ -48,6 +52,7 @@ class KeyReader {
 
   int fd_;                             // the keyboard, or -1
   const SignalWatch& signals_;         // what ends a wait besides a byte
+  TypedText typed_;                    // the keyboard's bytes as UTF-8
   KeyDecoder decoder_;                 // bytes into keys, a sequence half read
   std::vector<BiosKey> decoded_;       // the keys of one feed, on their way
   std::deque<BiosKey> keys_;           // decoded and not yet taken

@@ -35,12 +35,12 @@ PosixTerminal::PosixTerminal(const TerminalStreams& streams)
     : target_(streams.input, streams.output, streams.controlling_terminal),
       modes_(target_.input_is_tty() ? streams.input : -1),
       keyboard_fd_(target_.input_is_tty() ? streams.input : -1),
-      setup_(terminal_setup(std::getenv, size_of(target_.fd()))),
+      setup_(terminal_setup(std::getenv, charset_, size_of(target_.fd()))),
       plain_stream_(target_.output_is_tty() && terminal_is_dumb(std::getenv)),
       cells_(setup_.width, setup_.height),
       display_(display_for(cells_, setup_, plain_stream_)),
       output_(target_.fd(), target_.nonblocking(), streams.output, signals_),
-      keys_(keyboard_fd_, signals_),
+      keys_(keyboard_fd_, signals_, charset_.name()),
       input_(streams.input, signals_) {
   query_size();
   // Started in the background, the game takes the terminal only once it is

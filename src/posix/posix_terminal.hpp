@@ -13,6 +13,7 @@
 #include "console/platform.hpp"
 #include "posix/display_target.hpp"
 #include "posix/key_reader.hpp"
+#include "posix/locale_charset.hpp"
 #include "posix/redirected_input.hpp"
 #include "posix/signals.hpp"
 #include "posix/terminal_modes.hpp"
@@ -106,6 +107,8 @@ class PosixTerminal final : public Platform {
   TerminalModes modes_;
   // Standard input when it is a terminal, or -1.
   int keyboard_fd_;
+  // The character set the terminal is taken to speak: the locale's.
+  LocaleCharset charset_;
   // What the terminal was taken to be at start.
   TerminalSetup setup_;
   // The display target is a terminal that says it is dumb: it takes the

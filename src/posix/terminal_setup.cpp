@@ -5,7 +5,6 @@
 #include <termios.h>
 
 #include <algorithm>
-#include <string>
 #include <string_view>
 
 namespace ninthwise {
@@ -16,22 +15,6 @@ namespace {
 constexpr int most_columns = 1000;
 constexpr int most_rows = 1000;
 constexpr TerminalSize standard_size{25, 80};
-
-// The locale's character set, by the names POSIX looks at in this order; the
-// terminal is taken to speak UTF-8 when the locale does.
-bool locale_is_utf8(const EnvironmentLookup& environment) {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = environment(variable);
-    if (value == nullptr || *value == '\0') continue;
-    std::string name;
-    for (const char* c = value; *c != '\0'; ++c) {
-      if (*c == '-' || *c == '_') continue;
-      name += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
-    }
-    return name.find("utf8") != std::string::npos;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -45,14 +28,15 @@ std::optional<TerminalSize> size_of(int fd) {
 
 // The model takes the terminal's size at start and keeps it; the terminal
 // keeps its own, which may change.
-TerminalSetup terminal_setup(const EnvironmentLookup& environment,
+TerminalSetup terminal_setup(const EnvironmentLookup& environment, const LocaleCharset& charset,
                              std::optional<TerminalSize> size) {
   const char* term = environment("TERM");
   const TerminalSize start = size.value_or(standard_size);
   TerminalSetup setup;
   setup.width = std::clamp(start.columns, 1, most_columns);
   setup.height = std::clamp(start.rows, 2, most_rows);
-  setup.renderer.utf8 = locale_is_utf8(environment);
+  setup.renderer.utf8 = charset.utf8();
+  if (!setup.renderer.utf8) setup.renderer.glyph_bytes = charset.glyph_bytes();
   setup.renderer.linux_console = term != nullptr && std::string_view(term).starts_with("linux");
   return setup;
 }

@@ -1,5 +1,5 @@
 // What the terminal is, read once at start and again where it can change:
-// its size, whether it speaks UTF-8 (by the locale), whether it is the Linux
+// its size, its character set (the locale's), whether it is the Linux
 // console (by TERM), and whether its output processing passes CR and LF on
 // as sent.
 #pragma once
@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "posix/locale_charset.hpp"
 #include "terminal/renderer.hpp"
 
 namespace ninthwise {
@@ -30,9 +31,10 @@ struct TerminalSetup {
   RendererSetup renderer;
 };
 
-// The setup from the locale and TERM the lookup gives and the size the
-// terminal said at start (the standard screen where it said none).
-TerminalSetup terminal_setup(const EnvironmentLookup& environment,
+// The setup from TERM as the lookup gives it, the locale's character set and
+// the size the terminal said at start (the standard screen where it said
+// none).
+TerminalSetup terminal_setup(const EnvironmentLookup& environment, const LocaleCharset& charset,
                              std::optional<TerminalSize> size);
 
 // Whether TERM says the terminal is dumb: it understands printable text,

@@ -2,8 +2,10 @@
 // the host terminal as the Unicode character of the same picture.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace ninthwise {
 
@@ -14,5 +16,8 @@ char32_t glyph_of(std::uint8_t byte);
 // The cell byte whose glyph is this Unicode character, if there is one.
 // Plain ASCII maps to itself; typed text goes through here.
 std::optional<std::uint8_t> byte_of_glyph(char32_t character);
+
+// The bytes that show each cell byte's glyph in a terminal's character set.
+using GlyphBytes = std::array<std::string, 256>;
 
 }  // namespace ninthwise

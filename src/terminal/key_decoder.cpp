@@ -17,7 +17,9 @@
 //   ESC ESC [ ... / ESC ESC O ...  the same key with Alt (rxvt's Alt prefix)
 //   ESC <byte>                Alt with that key
 //   ESC alone                 the Esc key, once nothing follows for a while
-//   a byte 128 to 255         the start of a UTF-8 character
+//   a byte 128 to 255         the start of a UTF-8 character: the key of
+//                             its cell byte, or Ctrl-G (the bell) for one
+//                             the code page lacks
 //   any other byte            the character key of that code
 #include "terminal/key_decoder.hpp"
 
@@ -583,8 +585,11 @@ Outcome decode_typed(std::string_view held, bool expired) {
     seven.append(held.substr(typed.length));
     return decode_sequence(seven, expired, no_modifier);
   }
+  // A C1 control typed alone is no key. A character the code page has no
+  // place for is a key all the same, which rings the bell as Ctrl-G does.
+  if (typed.code < 0xA0) return discarded(typed.length);
   auto byte = byte_of_glyph(typed.code);
-  if (!byte) return discarded(typed.length);
+  if (!byte) return complete(typed.length, character(bell));
   return complete(typed.length, character(static_cast<char>(*byte)));
 }
 

@@ -155,10 +155,15 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-void append_glyph_bytes(std::string& out, std::uint8_t byte, bool utf8) {
-  char32_t glyph = glyph_of(byte);
-  if (!safe_to_show(glyph) || (!utf8 && glyph >= 0x7f)) glyph = '?';
-  append_utf8(out, glyph);
+// Each glyph as a UTF-8 terminal shows it, or '?' beyond ASCII on another.
+GlyphBytes own_glyph_bytes(bool utf8) {
+  GlyphBytes table;
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    char32_t glyph = glyph_of(static_cast<std::uint8_t>(byte));
+    if (!safe_to_show(glyph) || (!utf8 && glyph >= 0x7f)) glyph = '?';
+    append_utf8(table[byte], glyph);
+  }
+  return table;
 }
 
 }  // namespace
@@ -166,6 +171,7 @@ void append_glyph_bytes(std::string& out, std::uint8_t byte, bool utf8) {
 Renderer::Renderer(const Cells& cells, const RendererSetup& setup)
     : cells_(cells),
       setup_(setup),
+      glyph_bytes_(setup.glyph_bytes ? *setup.glyph_bytes : own_glyph_bytes(setup.utf8)),
       rows_now_(cells.height()),
       columns_now_(cells.width()),
       shadow_(static_cast<std::size_t>(cells.width()) * static_cast<std::size_t>(cells.height()),
@@ -264,7 +270,7 @@ bool Renderer::horizontal_way(int row, int from, int to, std::string& way) const
       again.clear();
       break;
     }
-    append_glyph_bytes(again, static_cast<std::uint8_t>(cell), setup_.utf8);
+    again += glyph_bytes_[static_cast<std::uint8_t>(cell)];
   }
   way += !again.empty() && again.size() < best.size() ? again : best;
   return true;
@@ -304,7 +310,7 @@ void Renderer::move_to(int row, int column) {
 // column a wrap is pending, and the row is still known but the column only
 // to a carriage return.
 void Renderer::append_glyph(std::uint8_t byte) {
-  append_glyph_bytes(out_, byte, setup_.utf8);
+  out_ += glyph_bytes_[byte];
   if (at_.row == 0 || at_.column == after_last_column) {
     at_.row = 0;
     at_.column = 0;

@@ -11,6 +11,7 @@
 
 #include "console/platform.hpp"
 #include "terminal/cells.hpp"
+#include "terminal/code_page.hpp"
 #include "terminal/display.hpp"
 
 namespace ninthwise {
@@ -19,6 +20,9 @@ namespace ninthwise {
 struct RendererSetup {
   bool utf8 = false;           // glyphs beyond ASCII as UTF-8, else '?'
   bool linux_console = false;  // the Linux console's own cursor shapes
+  // A terminal of another character set: each glyph as it writes it, in
+  // place of UTF-8 or '?'.
+  std::optional<GlyphBytes> glyph_bytes;
 };
 
 class Renderer : public Display {
@@ -127,6 +131,7 @@ class Renderer : public Display {
 
   const Cells& cells_;
   RendererSetup setup_;
+  GlyphBytes glyph_bytes_;  // what shows each cell byte
   bool line_moves_ = false;
   int rows_now_;  // the terminal's size now
   int columns_now_;

@@ -49,7 +49,7 @@ class KeyReaderTiming : public ::testing::TestWithParam<TimingCase> {};
 TEST_P(KeyReaderTiming, SequencesResolveOnlyAfterTheirQuietTime) {
   const TimingCase& c = GetParam();
   SignalWatch signals;
-  KeyReader reader(-1, signals);
+  KeyReader reader(-1, signals, "UTF-8");
   for (const Feed& feed : c.feeds) reader.feed(feed.bytes, start + feed.at);
   reader.settle(start + c.settled_at);
   EXPECT_EQ(taken(reader), c.keys);
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 // clear drops both them and a sequence half read.
 TEST(KeyReaderQueue, KeysInOrderAndClearDropsAll) {
   SignalWatch signals;
-  KeyReader reader(-1, signals);
+  KeyReader reader(-1, signals, "UTF-8");
   reader.feed("a", start);
   reader.feed("b\x1b", start);
   EXPECT_EQ(reader.front(), (BiosKey{'a', 0}));
@@ -117,7 +117,7 @@ TEST(KeyReaderSignals, ASignalThatCameWithAKeyComesFirst) {
   int keyboard[2];
   ASSERT_EQ(pipe(keyboard), 0);
   {
-    KeyReader reader(keyboard[0], signals);
+    KeyReader reader(keyboard[0], signals, "UTF-8");
     Watchdog watchdog;
     ASSERT_EQ(write(keyboard[1], "k", 1), 1);
     raise(SIGWINCH);

@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ctrl_backslash_is_a_key", "\x1c", {28, 0}},
         KeyCase{"ctrl_s_is_a_key", "\x13", {19, 0}}, KeyCase{"ctrl_q_is_a_key", "\x11", {17, 0}},
         KeyCase{"enter_is_13", "\r", {13, 0}}, KeyCase{"delete_is_backspace", "\x7f", {8, 0}},
-        KeyCase{"up_arrow", "\x1b[A", {0, 72}}, KeyCase{"utf8_letter", "\xc3\xa9", {130, 0}},
+        KeyCase{"up_arrow", "\x1b[A", {0, 72}},
         // Resolved when nothing follows within the decoder's wait.
         KeyCase{"lone_escape", "\x1b", {27, 0}}),
     [](const auto& info) { return std::string(info.param.name); });

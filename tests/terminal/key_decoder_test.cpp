@@ -536,11 +536,13 @@ TEST(KeyDecoder, UnknownAndBrokenInputIsDropped) {
       {"\xe2\x96x", {chr('x')}},
       {"\xc3\xc3\xa9", {chr(130)}},
       {"\xe2\x96\033[A", {up.plain}},
-      // Characters without a picture in the code page.
-      {"\u20acx", {chr('x')}},
-      {"\u4e2dx", {chr('x')}},
-      {"\U0001f600x", {chr('x')}},
-      {"\u0085x", {chr('x')}},  // a C1 control
+      // Characters without a picture in the code page are keys that ring
+      // the bell (Ctrl-G); a C1 control typed as a character is no key.
+      {"\u20acx", {chr(7), chr('x')}},
+      {"\u4e2dx", {chr(7), chr('x')}},
+      {"\U0001f600x", {chr(7), chr('x')}},
+      {"\ufffdx", {chr(7), chr('x')}},
+      {"\u0085x", {chr('x')}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(show_bytes(c.bytes));

@@ -33,7 +33,8 @@ struct CellsOf {
 };
 class Drawing : private CellsOf, public Renderer {
  public:
-  explicit Drawing(const RendererSetup& setup = {true, false}) : Renderer(cells, setup) {}
+  explicit Drawing(const RendererSetup& setup = {true, false, std::nullopt})
+      : Renderer(cells, setup) {}
 
   void write_cell(int row, int column, std::uint8_t byte) {
     cells.write(row, column, byte);
@@ -672,7 +673,7 @@ TEST(RendererSmallerTerminal, KeepsTheCursorsColumnInView) {
 class AtStart {
  public:
   explicit AtStart(bool utf8 = true, bool linux_console = false)
-      : renderer_(RendererSetup{utf8, linux_console}) {
+      : renderer_(RendererSetup{utf8, linux_console, std::nullopt}) {
     renderer_.set_terminal_size(rows, columns);
     renderer_.set_line_moves(true);
   }
@@ -837,6 +838,33 @@ TEST(RendererGlyphs, PictureOfTheByteOrQuestionMark) {
     EXPECT_EQ(start.sent_by([&](Drawing& r) { r.write_cell(2, 2, c.byte); }),
               "\x1b[2;2H" + c.shown);
   }
+}
+
+// A terminal of another character set gets each glyph as the host's table
+// gives it, in the cells and in a move right over cells it already shows.
+TEST(RendererGlyphs, ATerminalOfAnotherCharacterSetGetsTheTablesBytes) {
+  GlyphBytes latin1;
+  latin1.fill("?");
+  for (int byte = 0x20; byte < 0x7f; ++byte) latin1[byte] = std::string(1, static_cast<char>(byte));
+  latin1[0x82] = "\xe9";  // e acute
+  latin1[0x81] = "\xfc";  // u diaeresis
+  Drawing renderer(RendererSetup{false, false, latin1});
+  renderer.set_terminal_size(rows, columns);
+  renderer.set_line_moves(true);
+  renderer.set_cursor_shape(CursorShape::underline);
+  renderer.write_cell(2, 1, 0x82);
+  renderer.write_cell(2, 2, 0x81);
+  renderer.write_cell(2, 3, 0xb0);  // a shade the set lacks
+  renderer.set_cursor(2, 4);
+  renderer.present();
+  EXPECT_TRUE(without_moves(renderer.take_bytes()).starts_with("\xe9\xfc?\x1b"));
+  // From column 1 to column 3 the two glyphs again are the cheapest way.
+  renderer.set_cursor(2, 1);
+  renderer.present();
+  renderer.take_bytes();
+  renderer.set_cursor(2, 3);
+  renderer.present();
+  EXPECT_EQ(renderer.take_bytes(), "\xe9\xfc");
 }
 
 struct ScreenStep {
