@@ -15,6 +15,7 @@
 #include "game/command_line.hpp"
 #include "game/program.hpp"
 #include "game/record.hpp"
+#include "posix/locale_charset.hpp"
 #include "posix/posix_terminal.hpp"
 #include "posix/signals.hpp"
 
@@ -87,11 +88,16 @@ int main(int argc, char** argv) {
   make_standard_streams_valid();
   const std::optional<std::string> fresh_record = find_fresh_record(argc > 0 ? argv[0] : nullptr);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const ninthwise::CommandLineAnswer answer =
-      ninthwise::answer_command_line(arguments, fresh_record);
+  const ninthwise::LocaleCharset charset;
+  const ninthwise::CommandLineAnswer answer = ninthwise::answer_command_line(
+      arguments, fresh_record,
+      [&charset](std::string_view text) { return charset.printable_length(text); });
   if (!answer.play) {
-    // A usage that did not reach its reader is no success.
-    if (!write_all(1, answer.output)) return 1;
+    // A usage that did not reach its reader is no success, and says so.
+    if (!write_all(1, answer.output)) {
+      write_all(2, ninthwise::unwritten_answer_line(std::strerror(errno)));
+      return 1;
+    }
     write_all(2, answer.error);
     return answer.status;
   }

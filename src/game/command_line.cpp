@@ -26,19 +26,23 @@ std::string shell_word(std::string_view path) {
   return word + "'";
 }
 
-// An argument as it is shown back: control bytes as \xHH, so that what a
-// caller typed cannot move the cursor or change the terminal's state.
-std::string shown_argument(std::string_view argument) {
+// An argument as it is shown back: every byte that is not printable text in
+// the caller's locale as \xHH, so that what a caller typed cannot move the
+// cursor or change the terminal's state, whether as a C0 control or as a C1
+// one (a byte 0x80 to 0x9F, or its UTF-8 form).
+std::string shown_argument(std::string_view argument, const PrintableLength& printable) {
   std::string shown = "'";
-  for (const char c : argument) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      shown += escaped;
-    } else {
-      shown += c;
+  while (!argument.empty()) {
+    const std::size_t length = std::min(printable(argument), argument.size());
+    if (length > 0) {
+      shown += argument.substr(0, length);
+      argument.remove_prefix(length);
+      continue;
     }
+    char escaped[5];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(argument[0]));
+    shown += escaped;
+    argument.remove_prefix(1);
   }
   return shown + "'";
 }
@@ -64,29 +68,51 @@ std::string usage(const std::optional<std::string>& fresh_record) {
       "\n"
       "  --help     show this text and end\n"
       "  --version  show the version and end\n"
+      "  --         end the options\n"
       "\n"
-      "The manual page: man 6 ninthwise\n";
+      "The manual page: man 6 ninthwise\n"
+      "Report faults to:\n"
+      "  " NINTHWISE_CONTACT "\n";
   return text;
+}
+
+std::string version() {
+  return std::string(program_name) + " " + NINTHWISE_VERSION +
+         "\n" NINTHWISE_COPYRIGHT
+         "\n"
+         "License MIT: <https://spdx.org/licenses/MIT.html>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace
 
+// The game takes no operands, so an argument after "--" is refused like an
+// unknown option.
 CommandLineAnswer answer_command_line(std::span<const std::string_view> arguments,
-                                      const std::optional<std::string>& fresh_record) {
-  const auto known = [](std::string_view argument) {
-    return argument == "--help" || argument == "--version";
-  };
-  const auto unknown = std::find_if_not(arguments.begin(), arguments.end(), known);
-  if (unknown != arguments.end()) {
-    const std::string refusal = std::string(program_name) + ": unknown argument " +
-                                shown_argument(*unknown) + "; see 'ninthwise --help'\n";
-    return {.play = false, .status = 2, .output = "", .error = refusal};
+                                      const std::optional<std::string>& fresh_record,
+                                      const PrintableLength& printable) {
+  std::optional<std::string_view> asked;
+  bool options_ended = false;
+  for (const std::string_view argument : arguments) {
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+    } else if (!options_ended && (argument == "--help" || argument == "--version")) {
+      if (!asked) asked = argument;
+    } else {
+      const std::string refusal = std::string(program_name) + ": unknown argument " +
+                                  shown_argument(argument, printable) +
+                                  "; see 'ninthwise --help'\n";
+      return {.play = false, .status = 2, .output = "", .error = refusal};
+    }
   }
-  if (arguments.empty()) return {};
-  const std::string output = arguments.front() == "--help"
-                                 ? usage(fresh_record)
-                                 : std::string(program_name) + " " + NINTHWISE_VERSION + "\n";
+  if (!asked) return {};
+  const std::string output = *asked == "--help" ? usage(fresh_record) : version();
   return {.play = false, .status = 0, .output = output, .error = ""};
+}
+
+std::string unwritten_answer_line(std::string_view reason) {
+  return std::string(program_name) + ": write error: " + std::string(reason) + "\n";
 }
 
 std::string no_record_line(const std::optional<std::string>& fresh_record) {

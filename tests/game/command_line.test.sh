@@ -31,6 +31,14 @@ run() {
 # The directory with a record, as it stands (names, bytes, times).
 snapshot() { (cd "$1" && find . -printf '%P %s %T@ %M\n' | sort && cat data.nxr); }
 
+# The version as GNU's standards have it, its copyright line the licence's.
+copyright=$(head -n 1 "$NINTHWISE_SOURCE/LICENSE")
+version="ninthwise 1.2
+${copyright/(c)/(C)}
+License MIT: <https://spdx.org/licenses/MIT.html>
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law."
+
 played=$work/played
 mkdir "$played"
 cp "$fresh" "$played/data.nxr"
@@ -47,21 +55,57 @@ while IFS='|' read -r name arguments expected_status expected_out expected_err; 
   case $expected_out in
   usage) [ "$(head -n 1 "$work/out")" = "Usage: ninthwise [--help | --version]" ] ||
     nw_fail "$name: output $(head -n 3 "$work/out")" ;;
+  version) [ "$(cat "$work/out")" = "$version" ] || nw_fail "$name: output '$(cat "$work/out")'" ;;
   *) [ "$(cat "$work/out")" = "$expected_out" ] || nw_fail "$name: output '$(cat "$work/out")'" ;;
   esac
   [ "$(cat "$work/err")" = "$expected_err" ] || nw_fail "$name: error '$(cat "$work/err")'"
 done <<EOF
 help|--help|0|usage|
-version|--version|0|ninthwise 1.2|
-version first|--version --help|0|ninthwise 1.2|
+version|--version|0|version|
+version first|--version --help|0|version|
+help before the options' end|--help --|0|usage|
 an unknown option|--bogus|2||ninthwise: unknown argument '--bogus'$refusal_end
 an operand after help|--help extra|2||ninthwise: unknown argument 'extra'$refusal_end
+an option after the options' end|-- --help|2||ninthwise: unknown argument '--help'$refusal_end
 EOF
 
-nw_case "a usage that does not reach its reader is a failure"
-status=0
-(cd "$played" && "$NINTHWISE" --help >/dev/full 2>/dev/null) || status=$?
-[ "$status" -eq 1 ] || nw_fail "help into a full device: status $status, expected 1"
+nw_case "a usage or a version that does not reach its reader is a failure, and says so"
+for option in --help --version; do
+  status=0
+  (cd "$played" && "$NINTHWISE" $option >/dev/full 2>"$work/err") || status=$?
+  [ "$status" -eq 1 ] || nw_fail "$option into a full device: status $status, expected 1"
+  [ "$(cat "$work/err")" = "ninthwise: write error: No space left on device" ] ||
+    nw_fail "$option into a full device: error '$(cat "$work/err")'"
+done
+
+nw_case "the options' end alone: the game"
+run "$NINTHWISE" "$played" --
+[ "$status" -eq 0 ] || nw_fail "--: status $status"
+grep -qaF "OK, Ann,the rule is very easy." "$work/out" || nw_fail "--: no game: $(head -c 300 "$work/out")"
+
+nw_case "an argument's bytes that are not printable text in the locale are shown as \\xHH"
+# C1 controls (CSI, OSC) as bytes of their own and in UTF-8 never reach the
+# terminal raw; the locale's own letters do. The Latin-1 locale is made for
+# the test alone.
+latin1_locales=$work/locales
+latin1=de_DE.ISO-8859-1
+localedef -i de_DE -f ISO-8859-1 "$latin1_locales/$latin1" >/dev/null 2>&1 ||
+  echo "not tried under $latin1: localedef could not make it here"
+while IFS='|' read -r locale argument shown; do
+  if [ "$locale" = "$latin1" ] && [ ! -f "$latin1_locales/$latin1/LC_CTYPE" ]; then continue; fi
+  printf -v argument '%b' "$argument"
+  printf -v shown '%b' "$shown"
+  (cd "$played" && LOCPATH=$latin1_locales LC_ALL=$locale "$NINTHWISE" "$argument" \
+    </dev/null >"$work/out" 2>"$work/err") && nw_fail "$locale $shown: accepted"
+  [ "$(cat "$work/err")" = "ninthwise: unknown argument '$shown'$refusal_end" ] ||
+    nw_fail "$locale: $(od -An -c "$work/err")"
+done <<'CASES'
+C.UTF-8|\xc2\x9b2J\xc2\x9d0;x\x07|\\xc2\\x9b2J\\xc2\\x9d0;x\\x07
+C.UTF-8|\x9b2J|\\x9b2J
+C.UTF-8|Zo\xc3\xab|Zo\xc3\xab
+C|Zo\xc3\xab\x9b|Zo\\xc3\\xab\\x9b
+de_DE.ISO-8859-1|Zo\xeb\x9b2J\x1b|Zo\xeb\\x9b2J\\x1b
+CASES
 
 # first_start NAME PROGRAM: the program in an empty directory; sets hint to
 # its standard error and checks that the game's own report came first.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -13,6 +14,18 @@ namespace ninthwise {
 namespace {
 
 const std::optional<std::string> installed = "/usr/share/ninthwise/data.nxr";
+
+// A locale's printable text, as the host reads it: here the printable ASCII
+// characters and the UTF-8 e acute, and nothing else.
+std::size_t printable_in_test_locale(std::string_view text) {
+  if (text.starts_with("\xc3\xa9")) return 2;
+  return !text.empty() && text[0] >= 0x20 && text[0] < 0x7f ? 1 : 0;
+}
+
+CommandLineAnswer answer_for(std::span<const std::string_view> arguments,
+                             const std::optional<std::string>& fresh_record = installed) {
+  return answer_command_line(arguments, fresh_record, printable_in_test_locale);
+}
 
 struct ArgumentsCase {
   std::vector<std::string_view> arguments;
@@ -42,19 +55,46 @@ TEST(CommandLineTest, EachArgumentListGetsItsAnswer) {
        2,
        "",
        "ninthwise: unknown argument '--he'; see 'ninthwise --help'\n"},
-      {{"--"}, false, 2, "", "ninthwise: unknown argument '--'; see 'ninthwise --help'\n"},
       {{""}, false, 2, "", "ninthwise: unknown argument ''; see 'ninthwise --help'\n"},
+      // "--" ends the options; the game takes no operands after it.
+      {{"--"}, true, 0, "", ""},
+      {{"--help", "--"}, false, 0, "Usage: ", ""},
+      {{"--", "--help"},
+       false,
+       2,
+       "",
+       "ninthwise: unknown argument '--help'; see 'ninthwise --help'\n"},
+      {{"--", "--"}, false, 2, "", "ninthwise: unknown argument '--'; see 'ninthwise --help'\n"},
+      {{"--version", "--", "x"},
+       false,
+       2,
+       "",
+       "ninthwise: unknown argument 'x'; see 'ninthwise --help'\n"},
       // What a caller passes is shown back without its control bytes acting
-      // on the terminal.
+      // on the terminal: C0 and DEL, and the C1 controls as bytes of their
+      // own and in their UTF-8 form; the locale's printable text stays.
       {{"\x1b[2J\n\x7f"},
        false,
        2,
        "",
        "ninthwise: unknown argument '\\x1b[2J\\x0a\\x7f'; see 'ninthwise --help'\n"},
+      {{"\x9b"
+        "2J\x9d"
+        "0;t\x07"},
+       false,
+       2,
+       "",
+       "ninthwise: unknown argument '\\x9b2J\\x9d0;t\\x07'; see 'ninthwise --help'\n"},
+      {{"Zo\xc3\xa9\xc2\x9b"
+        "2J\xc3"},
+       false,
+       2,
+       "",
+       "ninthwise: unknown argument 'Zo\xc3\xa9\\xc2\\x9b2J\\xc3'; see 'ninthwise --help'\n"},
   };
   for (const ArgumentsCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const CommandLineAnswer answer = answer_command_line(c.arguments, installed);
+    const CommandLineAnswer answer = answer_for(c.arguments);
     EXPECT_EQ(answer.play, c.play);
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.output.substr(0, c.output_start.size()), c.output_start);
@@ -76,16 +116,43 @@ TEST(CommandLineTest, TheUsageSaysWhereTheRecordLivesHowToStartOneAndWhereTheMan
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fresh_record.value_or("no template"));
-    const std::string usage = answer_command_line(help, c.fresh_record).output;
+    const std::string usage = answer_for(help, c.fresh_record).output;
     EXPECT_NE(usage.find("record file data.nxr in the\ndirectory the game is started in"),
               std::string::npos)
         << usage;
     EXPECT_NE(usage.find(c.how_to_start), std::string::npos) << usage;
     EXPECT_NE(usage.find("man 6 ninthwise"), std::string::npos) << usage;
     EXPECT_NE(usage.find("  --version"), std::string::npos) << usage;
+    // It ends with where to report a fault: a name and an address.
+    const std::string end = usage.substr(usage.rfind("\nReport faults to:\n") + 1);
+    EXPECT_TRUE(end.starts_with("Report faults to:\n  Ninthwise maintainers <")) << end;
+    EXPECT_TRUE(end.ends_with(">\n")) << end;
+    EXPECT_EQ(std::count(end.begin(), end.end(), '\n'), 2) << end;
+    EXPECT_NE(end.find('@'), std::string::npos) << end;
     std::istringstream lines(usage);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
   }
+}
+
+// The copyright line and the licence lines of a GNU program's version.
+TEST(CommandLineTest, TheVersionStatesTheCopyrightTheLicenceAndNoWarranty) {
+  const std::vector<std::string_view> version = {"--version"};
+  const std::string output = answer_for(version).output;
+  std::istringstream lines(output);
+  std::vector<std::string> line;
+  for (std::string one; std::getline(lines, one);) line.push_back(one);
+  ASSERT_EQ(line.size(), 5u) << output;
+  EXPECT_EQ(line[0], "ninthwise 1.2");
+  EXPECT_TRUE(line[1].starts_with("Copyright (C) 20")) << line[1];
+  EXPECT_TRUE(line[1].ends_with(" Ninthwise maintainers")) << line[1];
+  EXPECT_EQ(line[2], "License MIT: <https://spdx.org/licenses/MIT.html>");
+  EXPECT_EQ(line[3], "This is free software: you are free to change and redistribute it.");
+  EXPECT_EQ(line[4], "There is NO WARRANTY, to the extent permitted by law.");
+}
+
+TEST(CommandLineTest, AnAnswerNotWrittenSaysWhy) {
+  EXPECT_EQ(unwritten_answer_line("No space left on device"),
+            "ninthwise: write error: No space left on device\n");
 }
 
 TEST(CommandLineTest, TheNoRecordLineIsACommandToCopyThatWorksAsTyped) {

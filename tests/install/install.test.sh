@@ -2,17 +2,19 @@
 # The installed game: built as a Debian packager builds it, without a
 # warning, the same program as a build in other folders and naming none of
 # them; `cmake --install` places the program, the manual page, the record
-# template and the licence; each installed program, started where there is
-# no record, names the template installed beside it; the manual page renders
-# without a warning; the Debian package passes lintian without an error or a
-# warning, installs into a private root of its own, its program answers
-# --version and --help and plays a game from a directory holding a copy of
-# the template, and removing it leaves no file. The machine's own package
-# database and file system are not touched.
+# template and the licence, and the uninstall target takes them away again;
+# no installed program carries a .comment section; each installed program,
+# started where there is no record, names the template installed beside it;
+# the manual page renders without a warning; the Debian package passes
+# lintian without an error, a warning or a pedantic note, names as its
+# maintainer the contact the README and --help give, installs into a private
+# root of its own, its program answers --version and --help and plays a game
+# from a directory holding a copy of the template, and removing it leaves no
+# file. The machine's own package database and file system are not touched.
 set -euo pipefail
 source "$NINTHWISE_SOURCE/tests/support/common.bash"
 [ "$(id -u)" -eq 0 ] || nw_skip "dpkg installs a package only as root, even into a private root"
-for tool in cpack dpkg dpkg-buildflags dpkg-deb dpkg-query lintian groff mandoc gzip strings; do
+for tool in cpack dpkg dpkg-buildflags dpkg-deb dpkg-query lintian groff mandoc gzip strings readelf; do
   command -v "$tool" >/dev/null || nw_skip "$tool is not installed"
 done
 nw_frozen_clock
@@ -90,6 +92,12 @@ check_installed_tree() {
   grep -qF "$prefix/share/ninthwise/data.nxr" "$source_dir/man/ninthwise.6" ||
     nw_fail "the manual page does not name the template at $prefix/share/ninthwise/data.nxr"
 }
+# The compiler's notes of its version (which the startup files bring in) are
+# not in an installed program.
+check_no_comment() {
+  readelf -S "$1" | grep -qF '.comment' && nw_fail "$1 has a .comment section"
+  return 0
+}
 # A first start of an installed program in a directory without a record:
 # the game's own report, then one line naming the template installed beside
 # it, by a command that copies it.
@@ -109,16 +117,33 @@ check_first_start() {
 }
 DESTDIR=$work/stage-default quietly cmake --install "$build"
 check_installed_tree "$work/stage-default" /usr/local
+check_no_comment "$work/stage-default/usr/local/games/ninthwise"
 check_first_start "$work/stage-default/usr/local/games/ninthwise" \
   "$work/stage-default/usr/local/share/ninthwise/data.nxr" "under /usr/local"
 DESTDIR=$work/stage-usr quietly cmake --install "$build" --prefix /usr
 check_installed_tree "$work/stage-usr" /usr
+check_no_comment "$work/stage-usr/usr/games/ninthwise"
 check_first_start "$work/stage-usr/usr/games/ninthwise" "$work/stage-usr/usr/share/ninthwise/data.nxr" \
   "under /usr"
 # A prefix chosen only at the installation.
 quietly cmake --install "$build" --prefix "$work/opt/nw"
 check_first_start "$work/opt/nw/games/ninthwise" "$work/opt/nw/share/ninthwise/data.nxr" \
   "under a prefix of the installation's"
+
+# The uninstall target removes what the last installation put in place, and
+# the game's own folders, and nothing of an installation before it; with
+# DESTDIR given again, under DESTDIR.
+files_under() { (cd "$1" && find . -type f -o -type l -o -type d -name ninthwise); }
+before_usr=$(files_under "$work/stage-usr")
+quietly cmake --build "$build" --target uninstall
+[ -z "$(files_under "$work/opt/nw")" ] ||
+  nw_fail "left after uninstall: $(files_under "$work/opt/nw" | tr '\n' ' ')"
+[ "$(files_under "$work/stage-usr")" = "$before_usr" ] ||
+  nw_fail "uninstall touched an earlier installation"
+DESTDIR=$work/stage-default quietly cmake --install "$build"
+DESTDIR=$work/stage-default quietly cmake --build "$build" --target uninstall
+[ -z "$(files_under "$work/stage-default")" ] ||
+  nw_fail "left under DESTDIR after uninstall: $(files_under "$work/stage-default" | tr '\n' ' ')"
 
 # The manual page as man renders it, and by the stricter linter: not one
 # warning from either.
@@ -141,6 +166,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Version) =~ ^[0-9] ]] || nw_fail "version '$(field Version)'"
 maintainer_form='^.+ <[^@]+@[^>]+>$'
 [[ $(field Maintainer) =~ $maintainer_form ]] || nw_fail "maintainer '$(field Maintainer)'"
+[[ $(field Maintainer) != *example.org* ]] || nw_fail "a placeholder maintainer: $(field Maintainer)"
+grep -qF "$(field Maintainer)" "$source_dir/README.md" ||
+  nw_fail "the README does not give the maintainer's contact $(field Maintainer)"
 [ -n "$(field Description)" ] || nw_fail "no description"
 for library in libc6 libstdc++6; do
   [[ ", $(field Depends)" == *", $library "* ]] || nw_fail "Depends lacks $library: $(field Depends)"
@@ -150,9 +178,9 @@ done
 # that lintian would rather not run as root goes to standard error. Its
 # temporary files, some of which it leaves, go in the scratch folder.
 mkdir -p "$work/lintian-tmp"
-TMPDIR="$work/lintian-tmp" lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>/dev/null ||
-  nw_fail "lintian: $(cat "$work/lintian.log")"
-grep -E '^[EW]: ' "$work/lintian.log" && nw_fail "lintian reports errors or warnings"
+TMPDIR="$work/lintian-tmp" lintian --pedantic --fail-on error,warning,pedantic "$deb" \
+  >"$work/lintian.log" 2>/dev/null || nw_fail "lintian: $(cat "$work/lintian.log")"
+grep -E '^[EWP]: ' "$work/lintian.log" && nw_fail "lintian reports errors, warnings or notes"
 expected=$(printf '%s\n' /usr/games/ninthwise /usr/share/doc/ninthwise/changelog.Debian.gz \
   /usr/share/doc/ninthwise/copyright /usr/share/lintian/overrides/ninthwise \
   /usr/share/man/man6/ninthwise.6.gz /usr/share/ninthwise/data.nxr | sort)
@@ -193,9 +221,12 @@ for path in /usr/games/ninthwise /usr/share/man/man6/ninthwise.6.gz /usr/share/n
 done
 [ "$(stat -c %a "$root/usr/games/ninthwise")" = 755 ] || nw_fail "the program is not executable by all"
 check_first_start "$root/usr/games/ninthwise" "$root/usr/share/ninthwise/data.nxr" "of the package"
+check_no_comment "$root/usr/games/ninthwise"
 version=$("$root/usr/games/ninthwise" --version </dev/null) || nw_fail "--version failed"
-[ "$version" = "ninthwise 1.2" ] || nw_fail "--version says '$version'"
+[ "$(head -n 1 <<<"$version")" = "ninthwise 1.2" ] || nw_fail "--version says '$version'"
 "$root/usr/games/ninthwise" --help </dev/null >"$work/usage" || nw_fail "--help failed"
+[ "$(tail -n 2 "$work/usage")" = "Report faults to:
+  $(field Maintainer)" ] || nw_fail "--help ends with $(tail -n 2 "$work/usage")"
 grep -qxF "    cp $root/usr/share/ninthwise/data.nxr ." "$work/usage" ||
   nw_fail "--help does not name the package's template: $(cat "$work/usage")"
 if command -v man >/dev/null; then

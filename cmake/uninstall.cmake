@@ -1,0 +1,32 @@
+# Removes what the last `cmake --install` of this build folder put in place,
+# as its install_manifest.txt lists it (by the prefix; a DESTDIR of the
+# installation must be given again), and the game's own folders once they
+# are empty; the shared folders (games, share/man/man6, share/doc) stay.
+# MANIFEST is the list's path.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Nothing to remove: ${MANIFEST} is not there (no `cmake --install` yet)")
+endif()
+file(STRINGS "${MANIFEST}" installed)
+set(own_folders)
+foreach(listed IN LISTS installed)
+  set(path "$ENV{DESTDIR}${listed}")
+  if(IS_SYMLINK "${path}" OR EXISTS "${path}")
+    message(STATUS "Removing ${path}")
+    file(REMOVE "${path}")
+  else()
+    message(STATUS "Already gone: ${path}")
+  endif()
+  get_filename_component(folder "${path}" DIRECTORY)
+  get_filename_component(folder_name "${folder}" NAME)
+  if(folder_name STREQUAL "ninthwise")
+    list(APPEND own_folders "${folder}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES own_folders)
+foreach(folder IN LISTS own_folders)
+  file(GLOB left "${folder}/*" "${folder}/.*")
+  if(IS_DIRECTORY "${folder}" AND NOT left)
+    message(STATUS "Removing ${folder}")
+    file(REMOVE_RECURSE "${folder}")
+  endif()
+endforeach()
