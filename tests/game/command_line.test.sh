@@ -89,6 +89,7 @@ nw_case "an argument's bytes that are not printable text in the locale are shown
 # the test alone.
 latin1_locales=$work/locales
 latin1=de_DE.ISO-8859-1
+mkdir -p "$latin1_locales"
 localedef -i de_DE -f ISO-8859-1 "$latin1_locales/$latin1" >/dev/null 2>&1 ||
   echo "not tried under $latin1: localedef could not make it here"
 while IFS='|' read -r locale argument shown; do
