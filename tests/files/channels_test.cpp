@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "files/scratch_directory.hpp"
+#include "support/scratch_directory.hpp"
 #include "support/console_fixture.hpp"
 
 namespace ninthwise {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "files/scratch_directory.hpp"
+#include "support/scratch_directory.hpp"
 #include "support/test_console.hpp"
 #include "support/transcript.hpp"
 

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files/scratch_directory.hpp"
+#include "support/scratch_directory.hpp"
 #include "support/console_fixture.hpp"
 
 namespace ninthwise {
