@@ -19,19 +19,30 @@ cat > "$helpers_test" << 'END'
 source "$NINTHWISE_SOURCE/tests/support/common.bash"
 nw_scratch
 mkfifo "$NW_DIR/never"
-# Away from the test's output, which CTest would otherwise wait for.
+# Away from the test's output, which CTest would otherwise wait for: a
+# sleep, a reader of a pipe, a loop that spins, and a sleep whose parent has
+# gone, out of the test's process tree.
 sleep 300 > /dev/null 2>&1 &
 cat "$NW_DIR/never" > /dev/null 2>&1 &
+(while :; do :; done) > /dev/null 2>&1 &
+(sleep 300 > /dev/null 2>&1 &)
 : > "$NW_DIR/started"
 [[ "${1:-}" == wait ]] && nw_poll 300 false
 exit 0
 END
 
-# write_victim SCRIPT ARGUMENTS...: the victim's CTest runs that script.
+# write_victim [--timeout S] SCRIPT ARGUMENTS...: the victim's CTest runs
+# that script as the suite's CTest runs a shell test, with a time limit of
+# S seconds if given.
 write_victim() {
+  local limit=
+  if [[ "$1" == --timeout ]]; then
+    limit="TIMEOUT $2"
+    shift 2
+  fi
   cat > "$victim_build/CTestTestfile.cmake" << END
-add_test(victim bash $*)
-set_tests_properties(victim PROPERTIES ENVIRONMENT
+add_test(victim bash $NINTHWISE_SOURCE/tests/support/shell_test.bash $*)
+set_tests_properties(victim PROPERTIES $limit ENVIRONMENT
   "NINTHWISE=$NINTHWISE;NINTHWISE_SOURCE=$NINTHWISE_SOURCE;TMPDIR=$victim_tmp")
 END
 }
@@ -68,7 +79,14 @@ start_victim() {
   }
   victim_shell=$(pgrep -P "$victim_ctest")
   victim_clock=()
-  if [[ -f "$victim_dir/.frozen-clock" ]]; then mapfile -t victim_clock < "$victim_dir/.frozen-clock"; fi
+  # Those in this /dev/shm: one of the victim's own goes with its last
+  # process anyway.
+  local namespace name here
+  here=$(nw_shm_namespace)
+  [[ -f "$victim_dir/.frozen-clock" ]] || return 0
+  while read -r namespace name; do
+    if [[ "$namespace" == "$here" ]]; then victim_clock+=("$name"); fi
+  done < "$victim_dir/.frozen-clock"
 }
 
 show_left() {
@@ -109,6 +127,34 @@ if [[ -w /dev/shm && ! -s "$NW_DIR/.frozen-clock" ]]; then
   nw_fail "the folder made no shared state of the clock"
 fi
 
+# The library names its state by the process number of the program that
+# makes it, and numbers come round again: names that killed programs left
+# under the numbers a test's first frozen program may get, as a busy machine
+# gathers them, must not leave the test without the state its programs
+# share. Where this test has a /dev/shm of its own to fill with such names.
+nw_case "names left in /dev/shm under the next process numbers"
+if [[ "$(nw_shm_namespace)" != "$(readlink "/proc/$PPID/ns/mnt" 2> /dev/null)" ]]; then
+  clock_test="$NW_DIR/clock.test.sh"
+  cat > "$clock_test" << 'END'
+source "$NINTHWISE_SOURCE/tests/support/common.bash"
+nw_frozen_clock
+nw_scratch
+[[ -s "$NW_DIR/.frozen-clock" ]] && : > "$TMPDIR/shared"
+END
+  write_victim "$clock_test"
+  next=$(sh -c 'echo $$')
+  for ((pid = next; pid < next + 3000; pid++)); do
+    : > "/dev/shm/sem.faketime_sem_$pid"
+    : > "/dev/shm/faketime_shm_$pid"
+  done
+  ctest --test-dir "$victim_build" > "$NW_DIR/victim.log" 2>&1
+  for ((pid = next; pid < next + 3000; pid++)); do
+    rm -f "/dev/shm/sem.faketime_sem_$pid" "/dev/shm/faketime_shm_$pid"
+  done
+  [[ -e "$victim_tmp/shared" ]] || nw_fail "the test made no shared state of the clock"
+  rm -f "$victim_tmp/shared"
+fi
+
 write_victim "$NINTHWISE_SOURCE/tests/editor/line_editor.test.sh"
 
 nw_case "the test and its ctest killed while the game runs in its pane"
@@ -144,6 +190,23 @@ if start_victim started; then
   kill -KILL "$victim_shell" "$victim_ctest"
   wait "$victim_ctest" 2> /dev/null
   expect_nothing_left "after the kill"
+fi
+
+# CTest killed alone, as when the run it belongs to is interrupted: the test
+# goes with it, though nothing signalled the test itself.
+nw_case "the ctest killed while its test's helpers run"
+if start_victim started; then
+  kill -KILL "$victim_ctest"
+  wait "$victim_ctest" 2> /dev/null
+  expect_nothing_left "after the kill"
+fi
+
+nw_case "a test ended by its ctest's time limit while its helpers run"
+write_victim --timeout 3 "$helpers_test" wait
+if start_victim started; then
+  wait "$victim_ctest" 2> /dev/null
+  grep -q "Timeout" "$NW_DIR/victim.log" || nw_fail "the victim did not reach its time limit"
+  expect_nothing_left "after the time limit"
 fi
 
 nw_case "a test that ends with its helpers still running"

@@ -32,7 +32,12 @@ nw_identity() {
 # when that process exits normally: a program that ends by a signal or execs
 # leaves them behind. So the scratch folder makes one pair, left in place by
 # an exec, that every frozen program of the test shares (other players too,
-# hence the modes); the folder's end removes it.
+# hence the modes); the folder's end removes it. A pair is named by a process
+# number, which comes round again: the names are kept with the /dev/shm they
+# are in (its mount namespace), so that an end seen from another namespace
+# never removes a pair of the same names that belongs to someone else there.
+nw_shm_namespace() { readlink /proc/self/ns/mnt; }
+
 nw_share_clock() {
   local shared sem shm
   [[ " ${NW_FROZEN_ENV[*]} " != *" FAKETIME_SHARED="* ]] || return 0
@@ -45,7 +50,7 @@ nw_share_clock() {
   [[ "$shared" == "/faketime_sem_"*" /faketime_shm_"* ]] || return 0
   sem=sem.${shared%% *} shm=${shared#* }
   sem=${sem/\//} shm=${shm#/}
-  printf '%s\n' "$sem" "$shm" >> "$NW_DIR/.frozen-clock"
+  printf '%s %s\n' "$(nw_shm_namespace)" "$sem" "$(nw_shm_namespace)" "$shm" >> "$NW_DIR/.frozen-clock"
   chmod 666 "/dev/shm/$sem" "/dev/shm/$shm" 2> /dev/null || true
   NW_FROZEN_ENV+=(FAKETIME_SHARED="$shared")
 }
@@ -66,11 +71,15 @@ nw_open_scratch() {
   # Its own session, its parent gone at once: neither a kill of the test's
   # process tree nor a signal to its group reaches it. Nothing of the test's
   # streams stays open in it, or the test's reader would wait for it.
-  setsid -f bash "$NW_SUPPORT/guard.bash" "$NW_DIR" \
+  # Not marked as the test's (shell_test.bash), which would have it end
+  # itself.
+  setsid -f env -u NW_TEST bash "$NW_SUPPORT/guard.bash" "$NW_DIR" \
     < /dev/null > /dev/null 2>&1
-  # Everything the test starts from here on carries the folder's name, by
-  # which what it left running is found: its own background processes, its
-  # tmux servers and what runs in their panes.
+  # Every program the test starts from here on carries the folder's name, by
+  # which what it left running is found: its own background programs, its
+  # tmux servers and what runs in their panes. A subshell forked from the
+  # test's shell does not (its environment is the shell's as it began): it
+  # carries the test's mark instead, where CTest ran the test.
   export NW_SCRATCH=$NW_DIR
 }
 
@@ -104,25 +113,42 @@ nw_processes_with() {
   done
 }
 
+# The processes that carry the folder DIR or the mark of its owner, the
+# test that made it.
+nw_processes_of() {
+  local owner=
+  nw_processes_with "NW_SCRATCH=$1"
+  read -r owner 2> /dev/null < "$1/.owner" || return 0
+  nw_processes_with "NW_TEST=$owner"
+}
+
 # Ends every tmux server with its socket in DIR/tmux (their panes hung up,
 # as a closed terminal window does), then every other process that carries
-# the folder; then removes DIR, the mounts below it first, deepest first,
-# and any immutable flag a test set.
+# the folder or its test's mark; then removes DIR, the mounts below it
+# first, deepest first, and any immutable flag a test set.
 nw_remove_scratch() {
-  local dir=$1 socket pid
+  local dir=$1 socket pid pids rounds=0
   [[ -n "$dir" && -d "$dir" ]] || return 0
   cd /
+  # A server too busy to answer is killed with the rest.
   for socket in "$dir"/tmux/*; do
-    if [[ -S "$socket" ]]; then tmux -S "$socket" kill-server 2> /dev/null || true; fi
+    if [[ -S "$socket" ]]; then timeout -s KILL 5 tmux -S "$socket" kill-server 2> /dev/null || true; fi
   done
-  for pid in $(nw_processes_with "NW_SCRATCH=$dir"); do
-    kill -KILL "$pid" 2> /dev/null || true
+  # Again until none is left: one may have been starting another while the
+  # list was read. One killed counts once it has ended.
+  while pids=$(nw_processes_of "$dir") && [[ -n "$pids" ]] && ((rounds++ < 100)); do
+    for pid in $pids; do kill -KILL "$pid" 2> /dev/null || true; done
+    sleep 0.05
   done
   awk -v d="$dir/" 'index($2, d) == 1 { print $2 }' /proc/self/mounts | sort -r |
     while read -r mount_point; do umount "$mount_point" 2> /dev/null || true; done
   chattr -R -i "$dir" 2> /dev/null || true
   if [[ -f "$dir/.frozen-clock" ]]; then
-    while read -r name; do rm -f "/dev/shm/$name"; done < "$dir/.frozen-clock"
+    local here namespace name
+    here=$(nw_shm_namespace)
+    while read -r namespace name; do
+      if [[ "$namespace" == "$here" ]]; then rm -f "/dev/shm/$name"; fi
+    done < "$dir/.frozen-clock"
   fi
   rm -rf "$dir"
 }
