@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "support/scratch_directory.hpp"
 #include "support/console_fixture.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace ninthwise {
 namespace {

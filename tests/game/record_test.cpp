@@ -18,8 +18,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/scratch_directory.hpp"
 #include "support/console_fixture.hpp"
+#include "support/scratch_directory.hpp"
 
 namespace ninthwise {
 namespace {
