@@ -43,21 +43,6 @@ bool names_utf8(std::string_view locale) {
   return codeset == "utf8";
 }
 
-std::string utf8_of(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xe0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-  return out;
-}
-
 // Bytes through an iconv converter in one go; false where any of them has
 // no form in the target or the input ends inside a character.
 bool convert_whole(iconv_t converter, std::string_view in, std::string& out) {

@@ -25,7 +25,11 @@ namespace {
 // terminal's display; any other display target the renderer.
 std::unique_ptr<Display> display_for(const Cells& cells, const TerminalSetup& setup,
                                      bool plain_stream) {
-  if (plain_stream) return std::make_unique<DumbEcho>(cells);
+  if (plain_stream) {
+    return std::make_unique<DumbEcho>(
+        cells,
+        setup.renderer.glyph_bytes.value_or(glyph_bytes_in_utf8_or_ascii(setup.renderer.utf8)));
+  }
   return std::make_unique<Renderer>(cells, setup.renderer);
 }
 

@@ -95,6 +95,40 @@ static_assert(characters_unique(), "two cell bytes claim the same typed characte
 
 char32_t glyph_of(std::uint8_t byte) { return glyphs[byte]; }
 
+std::string utf8_of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xc0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xe0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3f));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  }
+  return out;
+}
+
+GlyphBytes glyph_bytes_in_utf8_or_ascii(bool utf8) {
+  // A glyph that would act as a control on the terminal is shown as '?'.
+  const auto safe_to_show = [](char32_t c) {
+    return c >= 0x20 && !(c >= 0x7f && c < 0xa0) && !(c >= 0xd800 && c < 0xe000) && c <= 0x10ffff;
+  };
+  GlyphBytes table;
+  for (std::size_t byte = 0; byte < table.size(); ++byte) {
+    char32_t glyph = glyphs[byte];
+    if (!safe_to_show(glyph) || (!utf8 && glyph >= 0x7f)) glyph = '?';
+    table[byte] = utf8_of(glyph);
+  }
+  return table;
+}
+
 std::optional<std::uint8_t> byte_of_glyph(char32_t character) {
   auto found = std::lower_bound(
       reverse_table.begin(), reverse_table.end(), character,

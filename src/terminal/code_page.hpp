@@ -20,4 +20,11 @@ std::optional<std::uint8_t> byte_of_glyph(char32_t character);
 // The bytes that show each cell byte's glyph in a terminal's character set.
 using GlyphBytes = std::array<std::string, 256>;
 
+// A character as UTF-8.
+std::string utf8_of(char32_t character);
+
+// Each glyph as a UTF-8 terminal shows it, or, on a terminal of plain ASCII,
+// '?' for every glyph beyond it. No glyph comes out as a control.
+GlyphBytes glyph_bytes_in_utf8_or_ascii(bool utf8);
+
 }  // namespace ninthwise

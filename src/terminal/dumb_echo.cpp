@@ -1,6 +1,7 @@
 // The plain stream and the line echo of a dumb terminal.
 //
-// Every byte it sends: printable ASCII (a byte beyond it as '?'), and
+// Every byte it sends: the glyphs as printable text in the terminal's
+// character set ('?' for one it lacks), and
 //   CR   to column 1, to print the line again from there
 //   LF   the stream's line ends (after CR)
 //   BS   one column left, within the echo
@@ -20,9 +21,14 @@ constexpr char line_feed = '\n';
 
 }  // namespace
 
-char DumbEcho::shown_as(std::uint8_t byte) {
-  return byte >= 0x20 && byte < 0x7f ? static_cast<char>(byte) : '?';
+char DumbEcho::shown_as(std::uint8_t byte) const {
+  const std::string& glyph = glyphs_[byte];
+  if (glyph == " ") return ' ';
+  if (glyph == "?") return '?';
+  return static_cast<char>(byte);
 }
+
+void DumbEcho::send(char column) { out_ += glyphs_[static_cast<std::uint8_t>(column)]; }
 
 void DumbEcho::output_byte(std::uint8_t byte) {
   if (byte == bell) {
@@ -37,7 +43,7 @@ void DumbEcho::output_byte(std::uint8_t byte) {
     return;
   }
   const char c = shown_as(byte);
-  out_ += c;
+  send(c);
   line_ += c;
   if (leftover_ > 0) --leftover_;
 }
@@ -92,7 +98,7 @@ void DumbEcho::present() {
     int last = span;
     while (wanted_at(last - 1) == shown_at(last - 1)) --last;
     move_to(first);
-    for (int offset = first; offset < last; ++offset) out_ += wanted_at(offset);
+    for (int offset = first; offset < last; ++offset) send(wanted_at(offset));
     at_ = last;
   }
   // npos + 1 is 0: an echo of blanks shows nothing.
@@ -104,15 +110,15 @@ void DumbEcho::present() {
 // where that takes more bytes, by CR and the line printed again.
 void DumbEcho::move_to(int offset) {
   if (offset > at_) {
-    for (int i = at_; i < offset; ++i) out_ += shown_at(i);
+    for (int i = at_; i < offset; ++i) send(shown_at(i));
   } else if (offset < at_) {
     const int back = at_ - offset;
     if (back <= 1 + static_cast<int>(line_.size()) + offset) {
       out_.append(static_cast<std::size_t>(back), backspace);
     } else {
       out_ += carriage_return;
-      out_ += line_;
-      for (int i = 0; i < offset; ++i) out_ += shown_at(i);
+      for (const char c : line_) send(c);
+      for (int i = 0; i < offset; ++i) send(shown_at(i));
     }
   }
   at_ = offset;

@@ -4,8 +4,9 @@
 // redirected standard output gets; the line the editor edits is echoed on
 // the stream's current line as it is typed: new text printed, a shorter
 // text blanked over, the cursor moved left by BS, and a move too far for BS
-// made by a CR and the line printed again up to the cursor. No I/O: the
-// bytes gather for the caller to take.
+// made by a CR and the line printed again up to the cursor. Each character
+// takes one column, shown as the terminal's character set has it. No I/O:
+// the bytes gather for the caller to take.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +14,17 @@
 
 #include "console/platform.hpp"
 #include "terminal/cells.hpp"
+#include "terminal/code_page.hpp"
 #include "terminal/display.hpp"
 
 namespace ninthwise {
 
 class DumbEcho final : public Display {
  public:
-  explicit DumbEcho(const Cells& cells) : cells_(cells), width_(cells.width()) {}
+  // The glyphs as the terminal's character set shows them, each one column
+  // of printable text or '?'.
+  DumbEcho(const Cells& cells, const GlyphBytes& glyphs)
+      : cells_(cells), glyphs_(glyphs), width_(cells.width()) {}
 
   // Nothing that the echo could use: it never addresses the cursor.
   void set_terminal_size(int /*rows*/, int /*columns*/) override {}
@@ -51,7 +56,10 @@ class DumbEcho final : public Display {
   std::string take_bytes() override;
 
  private:
-  static char shown_as(std::uint8_t byte);
+  // A column of the line, as the echo keeps it: the cell byte where the
+  // terminal shows its glyph, a blank for a blank glyph, else '?'.
+  char shown_as(std::uint8_t byte) const;
+  void send(char column);
   static char at_or_blank(const std::string& text, int offset);
   int offset_of(int row, int column) const;
   char shown_at(int offset) const;
@@ -60,6 +68,7 @@ class DumbEcho final : public Display {
   void blank_leftover();
 
   const Cells& cells_;
+  GlyphBytes glyphs_;
   int width_;             // the model's columns, to follow the echo across rows
   bool echoing_ = false;  // an echo is on the terminal's current line
   int origin_row_ = 1;    // where the echo began in the model

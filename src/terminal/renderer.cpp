@@ -132,46 +132,13 @@ void append_relative(std::string& out, int count, char ending) {
   out += ending;
 }
 
-// A glyph that would act as a control on the terminal is shown as '?'.
-bool safe_to_show(char32_t c) {
-  return c >= 0x20 && !(c >= 0x7f && c < 0xa0) && !(c >= 0xd800 && c < 0xe000) && c <= 0x10ffff;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3f));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-}
-
-// Each glyph as a UTF-8 terminal shows it, or '?' beyond ASCII on another.
-GlyphBytes own_glyph_bytes(bool utf8) {
-  GlyphBytes table;
-  for (std::size_t byte = 0; byte < table.size(); ++byte) {
-    char32_t glyph = glyph_of(static_cast<std::uint8_t>(byte));
-    if (!safe_to_show(glyph) || (!utf8 && glyph >= 0x7f)) glyph = '?';
-    append_utf8(table[byte], glyph);
-  }
-  return table;
-}
-
 }  // namespace
 
 Renderer::Renderer(const Cells& cells, const RendererSetup& setup)
     : cells_(cells),
       setup_(setup),
-      glyph_bytes_(setup.glyph_bytes ? *setup.glyph_bytes : own_glyph_bytes(setup.utf8)),
+      glyph_bytes_(setup.glyph_bytes ? *setup.glyph_bytes
+                                     : glyph_bytes_in_utf8_or_ascii(setup.utf8)),
       rows_now_(cells.height()),
       columns_now_(cells.width()),
       shadow_(static_cast<std::size_t>(cells.width()) * static_cast<std::size_t>(cells.height()),

@@ -21,9 +21,10 @@ localedef -i de_DE -f ISO-8859-1 "$locales/$latin1" >/dev/null 2>&1
 
 # The output so far holds TEXT (printf's escapes allowed) after byte FROM.
 shows() {
-  local text
+  local text output
   printf -v text '%b' "$2"
-  tail -c +"$(($1 + 1))" "$work/screen" | grep -qaF -- "$text"
+  output=$(tail -c +"$(($1 + 1))" "$work/screen")
+  [[ $output == *"$text"* ]]
 }
 size() { stat -c %s "$work/screen"; }
 type_keys() { printf '%b' "$1" >&3; }
@@ -33,15 +34,15 @@ key_until_gone() {
   return 1
 }
 
-# play LOCALE HOLDER TYPED-NAME NAME-SHOWN NOT-IN-CODE-PAGE FOREIGN-BYTE
+# play TERM LOCALE HOLDER TYPED-NAME NAME-SHOWN NOT-IN-CODE-PAGE FOREIGN-BYTE
 play() {
-  local locale=$1 holder=$2 typed=$3 shown=$4 lacking=$5 foreign=$6 from
-  nw_case "under $locale"
+  local term=$1 locale=$2 holder=$3 typed=$4 shown=$5 lacking=$6 foreign=$7 from
+  nw_case "TERM=$term under $locale"
   rm -rf "$work/play" && mkdir "$work/play"
   # Zoë Ünal with 7, in the code page.
   printf 'Zo\x89 \x9anal\r\n 7 \r\n' >"$work/play/data.nxr"
   rm -f "$work/keys" && mkfifo "$work/keys"
-  (cd "$work/play" && exec env LOCPATH="$locales" LC_ALL="$locale" TERM=xterm \
+  (cd "$work/play" && exec env LOCPATH="$locales" LC_ALL="$locale" TERM="$term" \
     script -qfec "$NINTHWISE" /dev/null <"$work/keys" >"$work/screen" 2>&1) &
   local pid=$!
   exec 3>"$work/keys"
@@ -50,7 +51,12 @@ play() {
   nw_poll "$NW_TIMEOUT" shows 0 "Press any key to start..." || nw_fail "no title"
   type_keys k
   nw_poll "$NW_TIMEOUT" shows 0 "What's your name please?" || nw_fail "no name question"
-  nw_poll "$NW_TIMEOUT" shows 0 "\x1b[?25h" || nw_fail "the editor does not wait"
+  # The editor waits: the cursor shown, or on a dumb terminal the prompt.
+  if [ "$term" = dumb ]; then
+    nw_poll "$NW_TIMEOUT" shows 0 "please?\r\n? " || nw_fail "the editor does not wait"
+  else
+    nw_poll "$NW_TIMEOUT" shows 0 "\x1b[?25h" || nw_fail "the editor does not wait"
+  fi
   from=$(size)
   type_keys "$lacking"
   nw_poll "$NW_TIMEOUT" shows "$from" "\a" || nw_fail "no bell for a character the code page lacks"
@@ -59,12 +65,13 @@ play() {
     nw_fail "the greeting: $(tail -c +"$((from + 1))" "$work/screen" | od -An -c | head -n 8)"
   nw_poll "$NW_TIMEOUT" shows "$from" "Ready?(Press anykey.)" || nw_fail "no rules"
   type_keys k
-  nw_poll "$NW_TIMEOUT" shows "$from" "=?" || nw_fail "no problem"
-  # Ctrl-C at the answer's prompt, then the key the closing prompt asks for.
+  nw_poll "$NW_TIMEOUT" shows "$from" "=?\r\n1= " || nw_fail "no problem"
+  nw_poll "$NW_TIMEOUT" shows "$from" "\n? " || nw_fail "no answer's prompt"
+  # Ctrl-C at the answer's prompt, then keys for a closing prompt, which
+  # drops the keys typed ahead before it waits: a key until the game ends.
   from=$(size)
   type_keys '\003'
-  nw_poll "$NW_TIMEOUT" shows "$from" "Hit any key to return to system" || nw_fail "no break"
-  # The prompt drops the keys typed ahead before it waits: a key until it ends.
+  nw_poll "$NW_TIMEOUT" shows "$from" "*Break*" || nw_fail "no break"
   nw_poll "$NW_TIMEOUT" key_until_gone "$pid" || nw_fail "the game did not end: $(tail -c 300 "$work/screen" | od -An -c)"
   exec 3>&-
   wait "$pid" 2>/dev/null
@@ -72,10 +79,13 @@ play() {
   return 0
 }
 
-play C.UTF-8 'Zo\xc3\xab \xc3\x9cnal' 'Gr\xc3\xbc\xc3\x9f Dich' 'Gr\xc3\xbc\xc3\x9f Dich' \
-  '\xe2\x82\xac' '\xeb'
-if [ -f "$locales/$latin1/LC_CTYPE" ]; then
-  play "$latin1" 'Zo\xeb \xdcnal' 'Gr\xfc\xdf Dich' 'Gr\xfc\xdf Dich' '\xa4' '\xc3'
-fi
+# A dumb terminal gets the characters the same way.
+for term in xterm dumb; do
+  play "$term" C.UTF-8 'Zo\xc3\xab \xc3\x9cnal' 'Gr\xc3\xbc\xc3\x9f Dich' \
+    'Gr\xc3\xbc\xc3\x9f Dich' '\xe2\x82\xac' '\xeb'
+  if [ -f "$locales/$latin1/LC_CTYPE" ]; then
+    play "$term" "$latin1" 'Zo\xeb \xdcnal' 'Gr\xfc\xdf Dich' 'Gr\xfc\xdf Dich' '\xa4' '\xc3'
+  fi
+done
 
 nw_finish

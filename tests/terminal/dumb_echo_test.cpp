@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace ninthwise {
@@ -19,7 +20,9 @@ constexpr int columns = 80;
 // cursor stands.
 class Echo {
  public:
-  Echo() {
+  // An ASCII terminal unless another table is given.
+  explicit Echo(const GlyphBytes& glyphs = glyph_bytes_in_utf8_or_ascii(false))
+      : echo_{model_, glyphs} {
     plain("? ");
     step(0, "");
   }
@@ -45,7 +48,7 @@ class Echo {
 
  private:
   Cells model_{columns, 25};
-  DumbEcho echo_{model_};
+  DumbEcho echo_;
 };
 
 const std::string thirty = "abcdefghijklmnopqrstuvwxyz0123";
@@ -89,6 +92,29 @@ INSTANTIATE_TEST_SUITE_P(
 // Enter writes the finished line to the stream, over its own echo; the bell
 // rings without ending the echo; anything else that follows the echo covers
 // it, and what it does not cover is blanked at the line end or at the end.
+// On a terminal of UTF-8 or another set the glyphs go out as it has them,
+// still one column each: a Backspace over e acute is one BS, and Home two,
+// whatever the bytes they took.
+TEST(DumbEcho, GlyphsInTheTerminalsCharacterSet) {
+  GlyphBytes latin1;
+  latin1.fill("?");
+  for (int byte = 0x20; byte < 0x7f; ++byte) latin1[byte] = std::string(1, static_cast<char>(byte));
+  latin1[0x82] = "\xe9";
+  for (const auto& [name, glyphs, e_acute, shade] :
+       {std::tuple{"UTF-8", glyph_bytes_in_utf8_or_ascii(true), "\xc3\xa9", "\xe2\x96\x92"},
+        std::tuple{"Latin-1", latin1, "\xe9", "?"}}) {
+    SCOPED_TRACE(name);
+    Echo echo(glyphs);
+    EXPECT_EQ(echo.step(2, "Z\x82"), std::string("Z") + e_acute);
+    EXPECT_EQ(echo.step(1, "Z "), "\b \b");
+    EXPECT_EQ(echo.step(2, "Z\x82"), std::string(e_acute));
+    EXPECT_EQ(echo.step(0, ""), "\b\b");
+    // The finished line over its echo, a shade after it.
+    echo.plain("Z\x82\xb1\r\n");
+    EXPECT_EQ(echo.sent(), std::string("Z") + e_acute + shade + "\r\n");
+  }
+}
+
 TEST(DumbEcho, TheStreamGoesOnOverTheEcho) {
   {
     Echo echo;
