@@ -12,6 +12,7 @@ import {
   find_chromium,
   keep_screenshot,
   expect_row,
+  expect_text,
   open_page,
   press_until_run_over,
   rules_lines,
@@ -94,6 +95,25 @@ async function play_turns(page, screen, list, bells) {
   return bells;
 }
 
+// One game to its end: the name, the frozen clock's first game, no retry.
+async function play_one_game(page, name) {
+  await page.keyboard.press("x");
+  await expect_text(page, "? ", "the name question");
+  await page.keyboard.type(name);
+  await page.keyboard.press("Enter");
+  await expect_text(page, "Ready?(Press anykey.)", "the rules");
+  await page.keyboard.press("x");
+  for (const turn of turns) {
+    await expect_text(page, turn.answers.trimEnd(), "the answers");
+    await page.keyboard.type(turn.pick);
+    await page.keyboard.press("Enter");
+  }
+  await expect_text(page, retry_question, "the retry question");
+  await page.keyboard.type("n");
+  await page.keyboard.press("Enter");
+  await expect_status(page, /new run/, "the end");
+}
+
 describe("the game in a web page", { skip }, () => {
   test("a whole game: title, a name typed with editing keys, rules, won, invalid and lost turns, a retry, the end; the record kept across a reload and in a second tab", async () => {
     await with_browser(async (context) => {
@@ -159,6 +179,20 @@ describe("the game in a web page", { skip }, () => {
       await expect_screen(page, { rows: title_lines(1, "Ann") }, "the record after a reload");
       const second = await open_page(context, server.url);
       await expect_screen(second, { rows: title_lines(1, "Ann") }, "the record in a second tab");
+    });
+  });
+
+  test("a tab open while another saves a record reads it before its own save, and keeps it", async () => {
+    await with_browser(async (context) => {
+      const first = await open_page(context, server.url);
+      await expect_screen(first, { rows: title_lines(0, "Noname") }, "the first tab's title");
+      const second = await open_page(context, server.url);
+      await play_one_game(second, "Ann");
+      // The frozen clock plays the first tab the same game, whose score of
+      // 1 no longer beats the record by the time it is saved.
+      await play_one_game(first, "Bob");
+      await first.reload();
+      await expect_screen(first, { rows: title_lines(1, "Ann") }, "Ann's record kept");
     });
   });
 

@@ -179,6 +179,17 @@ export async function expect_row(page, row, pattern, what) {
   }
 }
 
+// Polls until some row of the terminal reads this text, blanks after it.
+export async function expect_text(page, text, what) {
+  const deadline = Date.now() + timeout_ms;
+  for (;;) {
+    const state = await terminal_state(page);
+    if (state.rows.some((row) => row.trimEnd() === text.trimEnd())) return state;
+    if (Date.now() > deadline) assert.fail(`${what}: no row reads "${text}"\n${state.rows.join("\n")}`);
+    await page.waitForTimeout(20);
+  }
+}
+
 // Presses the key again and again until the run is over: a key the closing
 // prompt's pause is still discarding does not end it.
 export async function press_until_run_over(page, key) {
