@@ -16,7 +16,7 @@ import { fileURLToPath } from "node:url";
 const [build, loads_text = "10", letters_text = "70"] = process.argv.slice(2);
 const loads = Number(loads_text);
 const letters = Number(letters_text);
-const { chromium } = createRequire(join(build, "web-packages") + "/")("playwright-core");
+const { chromium } = createRequire(join(build, "test-packages") + "/")("playwright-core");
 const source = fileURLToPath(new URL("..", import.meta.url));
 
 const server = spawn(process.execPath, [join(source, "web", "serve.mjs"), join(build, "web"), "0"],

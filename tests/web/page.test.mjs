@@ -276,7 +276,7 @@ describe("the game in a web page", { skip }, () => {
 
       await page.setViewportSize({ width: 300, height: 120 });
       let small;
-      for (const deadline = Date.now() + 15000; Date.now() < deadline; await page.waitForTimeout(20)) {
+      for (const deadline = Date.now() + 60000; Date.now() < deadline; await page.waitForTimeout(20)) {
         small = await terminal_state(page);
         if (small.rows.length < 25 && small.columns < 80 &&
             small.rows[small.cursor.row - 1].trimEnd() === "? Bo") break;

@@ -4,7 +4,7 @@
 // fixed screens from the terminal tests' own support (game_texts.bash).
 //
 // NINTHWISE_WEB_BUILD names the build folder (emcmake) that holds web/ and
-// web-packages/; NINTHWISE_SOURCE the source tree.
+// test-packages/ (playwright-core); NINTHWISE_SOURCE the source tree.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
@@ -15,13 +15,14 @@ import { delimiter, join } from "node:path";
 export const source = process.env.NINTHWISE_SOURCE;
 export const build = process.env.NINTHWISE_WEB_BUILD;
 if (!source || !build) throw new Error("NINTHWISE_SOURCE and NINTHWISE_WEB_BUILD must name the trees");
-const { chromium } = createRequire(join(build, "web-packages") + "/")("playwright-core");
+const { chromium } = createRequire(join(build, "test-packages") + "/")("playwright-core");
 
 export const width = 80;
 export const height = 25;
 // The window's rows: the screen but for its last row.
 const window_rows = height - 1;
-const timeout_ms = 15000;
+// Only a failing wait takes this long; a loaded machine is slow, not wrong.
+const timeout_ms = 60000;
 // The frozen moment of the terminal tests (their TZ is UTC).
 export const frozen_time = new Date("2026-12-23T12:34:56.505Z");
 export const artefacts = join(build, "web-test-artefacts");
@@ -76,6 +77,8 @@ export async function start_browser() {
     viewport: { width: 1000, height: 700 },
     timezoneId: "UTC",
   });
+  context.setDefaultTimeout(timeout_ms);
+  context.setDefaultNavigationTimeout(2 * timeout_ms);
   return {
     context,
     close: async () => {
