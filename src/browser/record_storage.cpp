@@ -93,6 +93,11 @@ EM_ASYNC_JS(void, storage_keep, (), {
     storage.changed = false;
   }
 });
+
+EM_JS(void, storage_close, (), {
+  const storage = Module.record_storage;
+  if (storage.channel) storage.channel.close();
+});
 // clang-format on
 
 }  // namespace
@@ -109,6 +114,8 @@ RecordStorage::RecordStorage(const std::string& folder, const std::string& recor
     std::filesystem::copy_file(fresh_record, record_name, error);
   }
 }
+
+RecordStorage::~RecordStorage() { storage_close(); }
 
 void RecordStorage::keep() { storage_keep(); }
 

@@ -15,6 +15,10 @@ class RecordStorage {
   // fresh one.
   RecordStorage(const std::string& folder, const std::string& record_name,
                 const std::string& fresh_record);
+  // Stops hearing other tabs: the page's next run has a storage of its own.
+  ~RecordStorage();
+  RecordStorage(const RecordStorage&) = delete;
+  RecordStorage& operator=(const RecordStorage&) = delete;
 
   // At a point where the program holds no file of the folder open (a wait
   // for a key): what it changed since the last call is written to the
