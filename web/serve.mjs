@@ -29,12 +29,22 @@ if (!folder) {
 }
 const root = normalize(folder + sep);
 
+// The file a request names inside the folder, or null.
+function file_of(request) {
+  try {
+    const path = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
+    const file = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
+    return file.startsWith(root) ? file : null;
+  } catch {
+    return null;  // a name that does not decode
+  }
+}
+
 const server = createServer(async (request, response) => {
-  const path = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
-  const file = normalize(join(root, path.endsWith("/") ? path + "index.html" : path));
-  const type = types[extname(file)];
+  const file = file_of(request);
+  const type = file && types[extname(file)];
   // Only the page's own kinds of file, and only inside its folder.
-  if (request.method !== "GET" || !file.startsWith(root) || !type) {
+  if ((request.method !== "GET" && request.method !== "HEAD") || !type) {
     response.writeHead(404).end();
     return;
   }
@@ -47,7 +57,7 @@ const server = createServer(async (request, response) => {
       "X-Content-Type-Options": "nosniff",
       "Cache-Control": "no-cache",
     });
-    response.end(body);
+    response.end(request.method === "HEAD" ? undefined : body);
   } catch {
     response.writeHead(404).end();
   }

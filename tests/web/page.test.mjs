@@ -114,6 +114,35 @@ async function play_one_game(page, name) {
   await expect_status(page, /new run/, "the end");
 }
 
+describe("the page's server", () => {
+  test("serves the page's own files alone, with the policy, and outlives names that do not decode", async () => {
+    const own = await serve();
+    try {
+      const asked = async (path, method = "GET") =>
+        (await fetch(new URL(path, own.url), { method })).status;
+      const page = await fetch(own.url);
+      assert.equal(page.status, 200);
+      assert.match(page.headers.get("content-security-policy"), /^default-src 'self';/);
+      assert.equal((await fetch(new URL("ninthwise.wasm", own.url))).headers.get("content-type"),
+                   "application/wasm");
+      for (const [path, status] of [
+        ["index.html", 200],
+        ["%E0%A4%A", 404],
+        ["..%2fCMakeCache.txt", 404],
+        ["..%2f..%2f..%2fetc%2fpasswd", 404],
+        ["CMakeCache.txt", 404],
+      ]) {
+        assert.equal(await asked(path), status, path);
+      }
+      assert.equal(await asked("", "HEAD"), 200, "HEAD");
+      assert.equal(await asked("", "POST"), 404, "POST");
+      assert.equal(await asked(""), 200, "still serving after them");
+    } finally {
+      own.stop();
+    }
+  });
+});
+
 describe("the game in a web page", { skip }, () => {
   test("a whole game: title, a name typed with editing keys, rules, won, invalid and lost turns, a retry, the end; the record kept across a reload and in a second tab", async () => {
     await with_browser(async (context) => {
