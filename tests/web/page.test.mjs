@@ -225,7 +225,7 @@ describe("the game in a web page", { skip }, () => {
     });
   });
 
-  test("function keys end a key wait and stay the game's; a line that is no number is asked again", async () => {
+  test("function keys end a key wait and stay the game's; a line that is no number is asked again; a long pick is read as its number", async () => {
     await with_browser(async (context) => {
       const page = await open_page(context, server.url);
       const screen = new Console().print(...title_lines(0, "Noname"));
@@ -249,6 +249,13 @@ describe("the game in a web page", { skip }, () => {
       screen.typing("? x").print("", "Redo from start", "? ");
       await expect_screen(page, { rows: screen.screen(), cursor: screen.at_end() },
                           "a line that is no number: Redo from start and the question again");
+      // Twenty significant digits: the general decimal conversion.
+      const long_two = "2.0000000000000000001";
+      await page.keyboard.type(long_two);
+      await page.keyboard.press("Enter");
+      screen.typing(`? ${long_two}`).print("Yeah!", turns[1].problem, turns[1].answers, "? ");
+      await expect_screen(page, { rows: screen.screen(), cursor: screen.at_end() },
+                          "a pick of twenty digits read as 2, which wins");
     });
   });
 
