@@ -70,7 +70,8 @@
       if (data === "\r") start_run();
       return;
     }
-    typed.push(...encoder.encode(data));
+    // One byte at a time: a long paste would overflow a spread's arguments.
+    for (const byte of encoder.encode(data)) typed.push(byte);
     wake_program();
   });
   // Bytes that are not text (a mouse report, say) arrive as they are.
