@@ -1,5 +1,5 @@
 // The console on a POSIX terminal. Every byte sent to the display comes from
-// the display of the cells (renderer.cpp and dumb_echo.cpp list them); this
+// the display of the cells (renderer.cpp and dumb_display.cpp list them); this
 // file writes them, and the bytes for a redirected standard output.
 #include "posix/posix_terminal.hpp"
 
@@ -14,19 +14,18 @@
 #include "numbers/host_clock.hpp"
 #include "posix/terminal_setup.hpp"
 #include "posix/wait.hpp"
-#include "terminal/dumb_echo.hpp"
+#include "terminal/dumb_display.hpp"
 #include "terminal/renderer.hpp"
 
 namespace ninthwise {
 
 namespace {
 
-// A standard output that is a terminal saying it is dumb gets the dumb
-// terminal's display; any other display target the renderer.
-std::unique_ptr<Display> display_for(const Cells& cells, const TerminalSetup& setup,
-                                     bool plain_stream) {
-  if (plain_stream) {
-    return std::make_unique<DumbEcho>(
+// A terminal that says it is dumb gets the display that only prints, its
+// glyphs in the terminal's character set; any other the renderer.
+std::unique_ptr<Display> display_for(const Cells& cells, const TerminalSetup& setup) {
+  if (setup.dumb) {
+    return std::make_unique<DumbDisplay>(
         cells,
         setup.renderer.glyph_bytes.value_or(glyph_bytes_in_utf8_or_ascii(setup.renderer.utf8)));
   }
@@ -40,9 +39,8 @@ PosixTerminal::PosixTerminal(const TerminalStreams& streams)
       modes_(target_.input_is_tty() ? streams.input : -1),
       keyboard_fd_(target_.input_is_tty() ? streams.input : -1),
       setup_(terminal_setup(std::getenv, charset_, size_of(target_.fd()))),
-      plain_stream_(target_.output_is_tty() && terminal_is_dumb(std::getenv)),
       cells_(setup_.width, setup_.height),
-      display_(display_for(cells_, setup_, plain_stream_)),
+      display_(display_for(cells_, setup_)),
       output_(target_.fd(), target_.nonblocking(), streams.output, signals_),
       keys_(keyboard_fd_, signals_, charset_.name()),
       input_(streams.input, signals_) {
@@ -242,9 +240,9 @@ void PosixTerminal::flush_keys_and_wait() {
   take_key();
 }
 
+// A dumb terminal is the console too: only the way of drawing on it differs.
 bool PosixTerminal::stream_is_console(StandardStream stream) {
-  return stream == StandardStream::input ? target_.input_is_tty()
-                                         : target_.output_is_tty() && !plain_stream_;
+  return stream == StandardStream::input ? target_.input_is_tty() : target_.output_is_tty();
 }
 
 std::optional<std::uint8_t> PosixTerminal::read_input_byte() {

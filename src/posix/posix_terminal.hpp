@@ -111,12 +111,9 @@ class PosixTerminal final : public Platform {
   LocaleCharset charset_;
   // What the terminal was taken to be at start.
   TerminalSetup setup_;
-  // The display target is a terminal that says it is dumb: it takes the
-  // game's output as the plain stream a redirected output gets.
-  bool plain_stream_;
   // The screen model's cells and cursor, and what shows them on the
-  // display target: the renderer, or the dumb terminal's plain stream and
-  // line echo.
+  // display target: the renderer, or on a terminal that says it is dumb the
+  // dumb terminal's display.
   Cells cells_;
   std::unique_ptr<Display> display_;
   // The bytes on their way to the display and to standard output.

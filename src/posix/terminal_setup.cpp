@@ -35,15 +35,11 @@ TerminalSetup terminal_setup(const EnvironmentLookup& environment, const LocaleC
   TerminalSetup setup;
   setup.width = std::clamp(start.columns, 1, most_columns);
   setup.height = std::clamp(start.rows, 2, most_rows);
+  setup.dumb = term != nullptr && std::string_view(term) == "dumb";
   setup.renderer.utf8 = charset.utf8();
   if (!setup.renderer.utf8) setup.renderer.glyph_bytes = charset.glyph_bytes();
   setup.renderer.linux_console = term != nullptr && std::string_view(term).starts_with("linux");
   return setup;
-}
-
-bool terminal_is_dumb(const EnvironmentLookup& environment) {
-  const char* term = environment("TERM");
-  return term != nullptr && std::string_view(term) == "dumb";
 }
 
 // Raw mode turns the processing off; a display whose modes are the caller's

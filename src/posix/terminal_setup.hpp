@@ -24,10 +24,13 @@ std::optional<TerminalSize> size_of(int fd);
 using EnvironmentLookup = std::function<const char*(const char* name)>;
 
 // What the terminal is taken to be at start: the model's size, fixed for
-// the run, and how the renderer shows glyphs and the cursor's shapes.
+// the run; whether it says it is dumb (TERM=dumb: it understands printable
+// text, CR, LF, BS and BEL, and no escape sequence); and how the renderer
+// shows glyphs and the cursor's shapes.
 struct TerminalSetup {
   int width = 80;
   int height = 25;
+  bool dumb = false;
   RendererSetup renderer;
 };
 
@@ -36,10 +39,6 @@ struct TerminalSetup {
 // none).
 TerminalSetup terminal_setup(const EnvironmentLookup& environment, const LocaleCharset& charset,
                              std::optional<TerminalSize> size);
-
-// Whether TERM says the terminal is dumb: it understands printable text,
-// CR, LF, BS and BEL, and no escape sequence.
-bool terminal_is_dumb(const EnvironmentLookup& environment);
 
 // Whether CR and LF reach the terminal as they are, or LF as CR LF, which is
 // the same from column 1 (the only place the renderer sends LF from as a

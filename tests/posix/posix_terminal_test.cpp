@@ -33,12 +33,15 @@
 #include "errors/run_time_error.hpp"
 #include "game/game_flow.hpp"
 #include "game/program.hpp"
+#include "support/game_at_terminal.hpp"
 #include "support/pseudo_terminal.hpp"
 #include "support/terminal_model.hpp"
 
 namespace ninthwise {
 namespace {
 
+using testing::Environment;
+using testing::GameAtTheTerminal;
 using testing::modes_of;
 using testing::Pty;
 using testing::RecordFolder;
@@ -48,33 +51,6 @@ using testing::Watchdog;
 
 using namespace std::string_literals;
 using testing::TerminalModel;
-
-// The locale and terminal type a case runs under, put back afterwards.
-class Environment {
- public:
-  Environment(const char* lang, const char* term) {
-    for (const char* name : names) {
-      const char* value = std::getenv(name);
-      saved_.push_back(value == nullptr ? std::nullopt : std::optional<std::string>(value));
-      unsetenv(name);
-    }
-    setenv("LANG", lang, 1);
-    setenv("TERM", term, 1);
-  }
-  ~Environment() {
-    for (std::size_t i = 0; i < std::size(names); ++i) {
-      if (saved_[i]) {
-        setenv(names[i], saved_[i]->c_str(), 1);
-      } else {
-        unsetenv(names[i]);
-      }
-    }
-  }
-
- private:
-  static constexpr const char* names[] = {"LANG", "LC_ALL", "LC_CTYPE", "TERM"};
-  std::vector<std::optional<std::string>> saved_;
-};
 
 // The bytes an action sends: a marker cell is drawn after it, and what came
 // before the marker is the action's. The marker's glyph written first to the
@@ -498,148 +474,6 @@ TEST(PosixTerminalStreams, RedirectedInputGivesItsBytesThenItsEnd) {
   close(input[0]);
   close(output);
 }
-
-// The game itself on the terminal, in a process of its own with a scratch
-// directory as its current directory; the test plays the person at the
-// terminal. The child reports the screen model as it was at the end.
-class GameAtTheTerminal {
- public:
-  // The game runs under this TERM, in a UTF-8 locale.
-  GameAtTheTerminal(Pty& pty, const char* term) : pty_(pty), environment_("C.UTF-8", term) {
-    if (!directory_.ok() || pipe(report_) != 0) return;
-    const std::string& directory = directory_.path();
-    child_ = fork();
-    if (child_ == 0) {
-      // A group of its own, whose parent is in another group of the same
-      // session: a stop then stops the game alone, and the test sees it.
-      setpgid(0, 0);
-      close(report_[0]);
-      _exit(play(directory));
-    }
-    close(report_[1]);
-  }
-  ~GameAtTheTerminal() {
-    if (child_ > 0 && !ended_) {
-      kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
-    }
-    close(report_[0]);
-  }
-  GameAtTheTerminal(const GameAtTheTerminal&) = delete;
-  GameAtTheTerminal& operator=(const GameAtTheTerminal&) = delete;
-
-  bool started() const { return child_ > 0; }
-  const TerminalModel& model() const { return model_; }
-
-  // Reads what the game sends until the condition holds; false after 10 s.
-  bool wait_for(const std::function<bool(const TerminalModel&)>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition(model_)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      const std::string bytes = pty_.read_some();
-      model_.feed(bytes);
-      since_typed_ += bytes;
-      all_sent_ += bytes;
-    }
-    return true;
-  }
-  // Every byte the game has sent so far.
-  const std::string& all_sent() const { return all_sent_; }
-
-  void type(std::string_view keys) {
-    since_typed_.clear();
-    pty_.type(keys);
-  }
-  // Reads what the game sends until it has sent nothing for a while.
-  void settle() {
-    while (true) {
-      const std::string bytes = pty_.read_some();
-      if (bytes.empty()) return;
-      model_.feed(bytes);
-      since_typed_ += bytes;
-      all_sent_ += bytes;
-    }
-  }
-
-  // Stops the game as a shell's Ctrl-Z would and, once it has stopped,
-  // continues it; false if it never stopped.
-  bool stop_and_continue() {
-    since_typed_.clear();
-    if (kill(child_, SIGTSTP) != 0) return false;
-    int status = 0;
-    if (waitpid(child_, &status, WUNTRACED) != child_ || !WIFSTOPPED(status)) return false;
-    settle();
-    given_back_ = since_typed_;
-    since_typed_.clear();
-    return kill(child_, SIGCONT) == 0;
-  }
-  // What the game sent as it stopped.
-  const std::string& given_back() const { return given_back_; }
-  // The bytes sent since the last key was typed.
-  const std::string& since_typed() const { return since_typed_; }
-
-  // The screen model and cursor the game ended with, and its exit status.
-  struct Report {
-    std::vector<std::string> rows;
-    int cursor_row = 0;
-    int cursor_column = 0;
-    int status = -1;
-  };
-  Report end() {
-    const std::string bytes = testing::read_to_end(report_[0]);
-    Report report;
-    int status = 0;
-    ended_ = waitpid(child_, &status, 0) == child_;
-    report.status = ended_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (bytes.size() != game_rows * game_columns + 2) return report;
-    for (int row = 0; row < game_rows; ++row) {
-      report.rows.push_back(
-          bytes.substr(static_cast<std::size_t>(row * game_columns), game_columns));
-    }
-    report.cursor_row = static_cast<unsigned char>(bytes[bytes.size() - 2]);
-    report.cursor_column = static_cast<unsigned char>(bytes[bytes.size() - 1]);
-    return report;
-  }
-
-  static constexpr int game_rows = 25;
-  static constexpr int game_columns = 80;
-
- private:
-  int play(const std::string& directory) {
-    try {
-      if (chdir(directory.c_str()) != 0) return 3;
-      PosixTerminal terminal(pty_.streams());
-      Program program(terminal);
-      const ProgramExit exit = program.end_sequence.run([&program] { run_game(program); });
-      terminal.restore();
-      std::string bytes;
-      for (int row = 1; row <= game_rows; ++row) {
-        for (int column = 1; column <= game_columns; ++column) {
-          bytes += static_cast<char>(terminal.cell(row, column));
-        }
-      }
-      bytes += static_cast<char>(program.screen.cursor_row());
-      bytes += static_cast<char>(std::min(program.screen.cursor_column(), game_columns));
-      if (write(report_[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-        return 4;
-      }
-      return exit.status;
-    } catch (...) {
-      return 5;
-    }
-  }
-
-  Pty& pty_;
-  Environment environment_;
-  RecordFolder directory_;
-  int report_[2] = {-1, -1};
-  pid_t child_ = -1;
-  bool ended_ = false;
-  TerminalModel model_{GameAtTheTerminal::game_rows, GameAtTheTerminal::game_columns};
-  std::string since_typed_;
-  std::string all_sent_;
-  std::string given_back_;
-};
 
 // The line editor waits for the next typed line of the game: a prompt came
 // since the last key, and the cursor shows just after it.

@@ -8,6 +8,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace ninthwise {
 namespace {
@@ -54,6 +56,22 @@ INSTANTIATE_TEST_SUITE_P(
         SetupCase{"size_bounded", {}, TerminalSize{5000, 5000}, 1000, 1000, false},
         SetupCase{"one_row", {}, TerminalSize{1, 10}, 10, 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only TERM=dumb itself says the terminal cannot address its cursor.
+TEST(TerminalSetupRead, DumbOnlyByItsOwnName) {
+  for (const auto& [term, dumb] : {std::pair<const char*, bool>{"dumb", true},
+                                   {"xterm", false},
+                                   {"dumber", false},
+                                   {"", false},
+                                   {nullptr, false}}) {
+    const TerminalSetup setup = terminal_setup(
+        [term = term](const char* name) {
+          return std::string_view(name) == "TERM" ? term : nullptr;
+        },
+        LocaleCharset{}, std::nullopt);
+    EXPECT_EQ(setup.dumb, dumb) << (term == nullptr ? "unset" : term);
+  }
+}
 
 }  // namespace
 }  // namespace ninthwise
