@@ -71,13 +71,15 @@ class Platform : public Clock {
   // A short pause (the closing prompt's wait before it discards keys).
   virtual void pause(std::chrono::milliseconds time) = 0;
 
-  // Output is gathered until present(), which hands it to the operating
-  // system in one write. Every console operation presents before it returns.
-  // A standard output that is not the console may be gathered further, as a
-  // file stream is: it is handed over at the latest when the program is
-  // about to wait for input, at direct console output, and at
-  // flush_output(), which the end calls last (and which fails as present()
-  // does, so the end's last bytes are reported like any others).
+  // Every console operation presents before it returns: the display is
+  // brought up to date with the model. The output itself is gathered as a
+  // file stream is, the display's and a redirected standard output's alike,
+  // so that an update reaches the terminal in one write: it is handed over
+  // when a block fills, at the present after direct console output, at the
+  // latest when the program is about to wait for input or to pause, and at
+  // flush_output(), which the end calls last and after a report (and which
+  // fails as present() does, so the end's last bytes are reported like any
+  // others).
   virtual void present() = 0;
   virtual void flush_output() { present(); }
 

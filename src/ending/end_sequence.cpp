@@ -119,6 +119,8 @@ void EndSequence::report_fatal_error(const RunTimeError& error) {
       console_write(line);
       console_line_end();
       screen_.present();
+      // Seen at once, before the closing steps, which may take long.
+      platform_.flush_output();
     } catch (const RunTimeError& failure) {
       keep_unwritten(line);
       answer_error(failure);

@@ -71,7 +71,7 @@ void PosixTerminal::wait_for_foreground() {
     if (const int ending = signals_.ending_signal(); ending != 0) throw HostSignal{ending};
     if (!signals_.ignored_by_caller(SIGTTOU)) raise(SIGTTOU);
     if (in_foreground()) break;
-    if (wait_for(-1, WaitFor::readable, WaitClock::now() + recheck, signals_) == WaitEnd::signal) {
+    if (pause_until(WaitClock::now() + recheck, signals_) == WaitEnd::signal) {
       if (signals_.take_stop()) signals_.stop_process();
     }
   }
@@ -102,7 +102,7 @@ DisplayMode PosixTerminal::display_mode() {
 
 // The display's bytes join the display target's output; they are dropped
 // when there is no display to show them, or it is not the game's.
-void PosixTerminal::take_rendered() {
+void PosixTerminal::gather_display_bytes() {
   const std::string bytes = display_->take_bytes();
   if (claimed_) output_.to_display(bytes);
 }
@@ -129,12 +129,13 @@ void PosixTerminal::blank_rows(int top, int bottom) {
 }
 
 // Everything again from the cells: after a resize, or when the terminal
-// comes back from a stop, its screen may hold anything.
+// comes back from a stop, its screen may hold anything. It is drawn at a
+// wait, which goes on at once: it is handed over now.
 void PosixTerminal::repaint() {
   if (!output_.displayed()) return;
   query_size();
   display_->redraw();
-  present();
+  flush_output();
 }
 
 void PosixTerminal::query_size() {
@@ -147,21 +148,23 @@ void PosixTerminal::query_size() {
 // so that a reader who waits for a prompt before answering sees it.
 void PosixTerminal::before_waiting() {
   if (output_.displayed()) display_->before_wait();
-  take_rendered();
-  output_.flush(TerminalOutput::Handover::everything, true);
+  gather_display_bytes();
+  output_.flush(TerminalOutput::Handover::all_gathered, true);
 }
 
-void PosixTerminal::present() { present_and_hand_over(TerminalOutput::Handover::presented); }
+void PosixTerminal::present() { present_and_hand_over(TerminalOutput::Handover::what_is_due); }
 
-void PosixTerminal::flush_output() { present_and_hand_over(TerminalOutput::Handover::everything); }
+void PosixTerminal::flush_output() {
+  present_and_hand_over(TerminalOutput::Handover::all_gathered);
+}
 
 void PosixTerminal::present_and_hand_over(TerminalOutput::Handover what) {
-  note_other_call();
+  next_peek_only_looks();
   take_terminal();
   display_->present();
   // The crash path is to give back what the game has changed since.
   if (display_->crash_bytes_changed() && output_.displayed()) arm_emergency();
-  take_rendered();
+  gather_display_bytes();
   output_.flush(what, true);
 }
 
@@ -179,8 +182,8 @@ void PosixTerminal::attend_signals() {
 // continuing the game gets its own back.
 void PosixTerminal::suspend() {
   if (output_.displayed()) display_->stop();
-  take_rendered();
-  output_.flush(TerminalOutput::Handover::everything, true);
+  gather_display_bytes();
+  output_.flush(TerminalOutput::Handover::all_gathered, true);
   modes_.leave_raw();
   signals_.stop_process();
   signals_.take_continue();
@@ -217,7 +220,7 @@ std::optional<BiosKey> PosixTerminal::peek_key() {
 }
 
 BiosKey PosixTerminal::take_key() {
-  note_other_call();
+  next_peek_only_looks();
   attend_signals();
   take_terminal();
   if (keyboard_fd_ < 0 && !keys_.has_key()) raise_error(device_unavailable);
@@ -229,7 +232,7 @@ BiosKey PosixTerminal::take_key() {
 }
 
 void PosixTerminal::flush_keys() {
-  note_other_call();
+  next_peek_only_looks();
   take_terminal();
   if (keyboard_fd_ >= 0) tcflush(keyboard_fd_, TCIFLUSH);
   keys_.clear();
@@ -246,7 +249,7 @@ bool PosixTerminal::stream_is_console(StandardStream stream) {
 }
 
 std::optional<std::uint8_t> PosixTerminal::read_input_byte() {
-  note_other_call();
+  next_peek_only_looks();
   attend_signals();
   if (!input_.has_buffered()) before_waiting();
   return input_.next_byte([this] { attend_signals(); });
@@ -254,21 +257,22 @@ std::optional<std::uint8_t> PosixTerminal::read_input_byte() {
 
 void PosixTerminal::write_output_byte(std::uint8_t byte) { to_standard_output(byte, false); }
 
-// The bell and the reports: a redirected standard output takes them at the
-// next present, as the console shows them at once.
+// The bell and the reports go out with the next present, and everything
+// gathered before them.
 void PosixTerminal::direct_console_output(std::uint8_t byte) { to_standard_output(byte, true); }
 
 void PosixTerminal::to_standard_output(std::uint8_t byte, bool due_now) {
-  note_other_call();
+  next_peek_only_looks();
   if (target_.output_is_tty()) {
     if (output_.displayed()) display_->output_byte(byte);
   } else {
-    output_.to_output(static_cast<char>(byte), due_now);
+    output_.to_output(static_cast<char>(byte));
   }
+  if (due_now) output_.make_due();
 }
 
 bool PosixTerminal::set_break_checking(bool on) {
-  note_other_call();
+  next_peek_only_looks();
   // Raw mode already keeps the terminal's own Ctrl-C from acting; the flag is
   // only kept so that it reads back as the end sequence set it.
   const bool was = break_checking_;
@@ -278,11 +282,11 @@ bool PosixTerminal::set_break_checking(bool on) {
 
 // A sleep that a signal from outside still ends at once.
 void PosixTerminal::pause(std::chrono::milliseconds time) {
-  note_other_call();
+  next_peek_only_looks();
   const auto deadline = WaitClock::now() + time;
   attend_signals();
   before_waiting();
-  while (wait_for(-1, WaitFor::readable, deadline, signals_) == WaitEnd::signal) {
+  while (pause_until(deadline, signals_) == WaitEnd::signal) {
     attend_signals();
   }
 }
@@ -302,14 +306,14 @@ void PosixTerminal::restore() {
     }
     display_->end();
   }
-  take_rendered();
-  output_.flush(TerminalOutput::Handover::everything, false);
+  gather_display_bytes();
+  output_.flush(TerminalOutput::Handover::all_gathered, false);
   modes_.leave_raw();
   signals_.disarm_emergency();
 }
 
 TimeOfDay PosixTerminal::time_of_day() {
-  note_other_call();
+  next_peek_only_looks();
   return host_time_of_day();
 }
 

@@ -84,7 +84,8 @@ class PosixTerminal final : public Platform {
   void take_terminal();
 
   // Output.
-  void take_rendered();
+  // The display's bytes join the display target's output.
+  void gather_display_bytes();
   void present_and_hand_over(TerminalOutput::Handover what);
   void to_standard_output(std::uint8_t byte, bool due_now);
   void repaint();
@@ -96,8 +97,8 @@ class PosixTerminal final : public Platform {
   void suspend();
   void resume();
   // Any platform call but peek_key: a caller asking for a key after it is no
-  // longer only waiting.
-  void note_other_call() { last_peek_found_nothing_ = false; }
+  // longer only waiting, and the next peek only looks.
+  void next_peek_only_looks() { last_peek_found_nothing_ = false; }
 
   // The handlers' record of signals from outside, and the wake pipe.
   SignalWatch signals_;

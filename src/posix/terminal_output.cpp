@@ -10,8 +10,8 @@ namespace ninthwise {
 
 namespace {
 
-// Gathered standard output goes out once it reaches this many bytes, so a
-// long redirected game costs a write per block rather than per print.
+// Gathered output goes out once it reaches this many bytes, so a long
+// redirected game costs a write per block rather than per print.
 constexpr std::size_t output_block = 8192;
 
 }  // namespace
@@ -28,31 +28,29 @@ void TerminalOutput::to_display(std::string_view bytes) {
   if (displayed()) display_out_ += bytes;
 }
 
-void TerminalOutput::to_output(char byte, bool due_now) {
-  stdout_out_ += byte;
-  if (due_now) stdout_due_ = true;
-}
+void TerminalOutput::to_output(char byte) { stdout_out_ += byte; }
 
 void TerminalOutput::flush(Handover what, bool may_throw) {
+  const auto waits = [&](const std::string& gathered) {
+    return what == Handover::what_is_due && !due_ && gathered.size() < output_block;
+  };
   int display_error = 0;
   int stdout_error = 0;
-  if (!display_out_.empty()) {
+  if (!display_out_.empty() && !waits(display_out_)) {
     if (displayed()) {
-      display_error = write_all(display_fd_, display_out_, signals_, display_start_);
+      display_error = write_all_through_wait(display_fd_, display_out_, signals_, display_start_);
       display_gone_ = display_error != 0 && display_error != EINTR;
     }
     display_out_.clear();
   }
-  const bool stdout_waits =
-      what == Handover::presented && !stdout_due_ && stdout_out_.size() < output_block;
-  if (!stdout_waits && !stdout_out_.empty()) {
-    stdout_due_ = false;
+  if (!stdout_out_.empty() && !waits(stdout_out_)) {
     if (!stdout_gone_) {
-      stdout_error = write_all(output_fd_, stdout_out_, signals_, stdout_start_);
+      stdout_error = write_all_through_wait(output_fd_, stdout_out_, signals_, stdout_start_);
       stdout_gone_ = stdout_error != 0 && stdout_error != EINTR;
     }
     stdout_out_.clear();
   }
+  if (display_out_.empty() && stdout_out_.empty()) due_ = false;
   if (!may_throw) return;
   if (display_error == EINTR || stdout_error == EINTR) {
     if (cut_write_thrown_) return;

@@ -1,10 +1,10 @@
 // The output side of the terminal: the bytes gathered for the display and
 // for a redirected standard output, written through the one wait, and what
-// is known of each stream after a failed write. The display's bytes go out
-// at every present. A redirected standard output is gathered the way a fully
-// buffered file stream is: handed over when a block fills, when direct
+// is known of each stream after a failed write. Both are gathered the way a
+// fully buffered file stream is: handed over when a block fills, when direct
 // console output (the bell, a report) asks for it, and whenever the caller
-// is about to wait or to end.
+// is about to wait or to end. So an update of the screen, however many
+// prints it takes, reaches the terminal in one write.
 #pragma once
 
 #include <string>
@@ -29,13 +29,15 @@ class TerminalOutput {
   bool output_gone() const { return stdout_gone_; }
 
   void to_display(std::string_view bytes);
-  // A byte for standard output; one that is due now goes out with the next
-  // present, and everything gathered before it with it.
-  void to_output(char byte, bool due_now);
+  void to_output(char byte);
+  // Direct console output: what is gathered goes out with the next flush of
+  // what is due.
+  void make_due() { due_ = true; }
 
-  // What a flush hands over: the display's bytes, and standard output's
-  // only once they fill a block or are due; or everything.
-  enum class Handover { presented, everything };
+  // What a flush hands over: only what is due (a stream's full block, or
+  // everything once direct console output asked for it), as at a present;
+  // or all that is gathered, before a wait and at the end.
+  enum class Handover { what_is_due, all_gathered };
 
   // Writes what is gathered, the display's first. A display that fails has
   // gone away (hang-up): with may_throw the program then ends as if hung
@@ -58,8 +60,8 @@ class TerminalOutput {
   bool stdout_gone_ = false;   // a write to standard output failed
   // The signal of a write cut short has been thrown.
   bool cut_write_thrown_ = false;
-  // Direct console output waits in stdout_out_ for the next present.
-  bool stdout_due_ = false;
+  // Direct console output waits for the next present.
+  bool due_ = false;
 };
 
 }  // namespace ninthwise

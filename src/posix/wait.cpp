@@ -62,7 +62,12 @@ bool can_stall(int fd) {
   return !S_ISREG(status.st_mode) && !S_ISBLK(status.st_mode);
 }
 
-int write_all(int fd, std::string_view bytes, const SignalWatch& signals, WriteStart start) {
+WaitEnd pause_until(WaitClock::time_point deadline, const SignalWatch& signals) {
+  return wait_for(-1, WaitFor::readable, deadline, signals);
+}
+
+int write_all_through_wait(int fd, std::string_view bytes, const SignalWatch& signals,
+                           WriteStart start) {
   bool wait = start == WriteStart::wait_first;
   while (!bytes.empty()) {
     // A blocking write that blocks part-way returns what it wrote on a

@@ -34,12 +34,17 @@ using WaitClock = std::chrono::steady_clock;
 WaitEnd wait_for(int fd, WaitFor direction, std::optional<WaitClock::time_point> deadline,
                  const SignalWatch& signals);
 
+// Waits until the deadline passes or a signal is recorded, whichever comes
+// first: a pause that a signal from outside still ends at once.
+WaitEnd pause_until(WaitClock::time_point deadline, const SignalWatch& signals);
+
 // Whether a write to the descriptor can block until someone reads (a pipe,
 // a terminal, a socket). A regular file or a block device never waits for a
 // reader.
 bool can_stall(int fd);
 
-// How write_all meets a descriptor that may not take the bytes now.
+// How write_all_through_wait meets a descriptor that may not take the bytes
+// now.
 enum class WriteStart {
   // Blocking and able to stall: wait first, so that the program waits in
   // poll(), which a signal ends, and not in write(), which it may not.
@@ -52,6 +57,7 @@ enum class WriteStart {
 // Writes all the bytes, waiting through wait_for whenever the descriptor
 // cannot take more. Returns 0, the errno that stopped it, or EINTR when an
 // ending signal was recorded while the descriptor could take nothing.
-int write_all(int fd, std::string_view bytes, const SignalWatch& signals, WriteStart start);
+int write_all_through_wait(int fd, std::string_view bytes, const SignalWatch& signals,
+                           WriteStart start);
 
 }  // namespace ninthwise

@@ -54,7 +54,7 @@ class LocaleAtTheTerminal : public ::testing::Test {
     int column = 2;
     for (const std::uint8_t cell : shown.cells) terminal.write_cell(2, column++, cell);
     terminal.write_cell(2, column, '|');
-    terminal.present();
+    terminal.flush_output();
     const std::string sent = pty.read_until(shown.bytes + "|");
     EXPECT_NE(sent.find(shown.bytes + "|"), std::string::npos) << ::testing::PrintToString(sent);
   }

@@ -66,7 +66,7 @@ std::string sent_by(Pty& pty, PosixTerminal& terminal, const std::function<void(
   const std::uint8_t marker = pty.next_marker();
   terminal.write_output_byte(marker);
   terminal.write_cell(marker_row, marker_column, marker);
-  terminal.present();
+  terminal.flush_output();
   const std::string end = static_cast<char>(marker) + std::string(marker_move);
   std::string bytes = pty.read_until(end + static_cast<char>(marker));
   const auto cut = bytes.rfind(end);
@@ -192,7 +192,11 @@ INSTANTIATE_TEST_SUITE_P(
                                       "D"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PosixTerminalScreen, RepaintAfterResizeShowsTheShadowClipped) {
+// A resize is read from the terminal when its signal comes, at the wait
+// that is going on, and the screen drawn again for the new size there (the
+// repaint's bytes themselves are the renderer's, tested there); the model
+// keeps its own size.
+TEST(PosixTerminalScreen, RepaintAfterResizeShowsTheCellsClipped) {
   Environment environment("C.UTF-8", "xterm");
   Pty pty;
   REQUIRE_PTY(pty);
@@ -210,26 +214,32 @@ TEST(PosixTerminalScreen, RepaintAfterResizeShowsTheShadowClipped) {
     terminal.write_cell(12, 1, 'c');
     terminal.write_cell(2, 3, 'd');
   });
-  pty.resize(10, 40);
-  raise(SIGWINCH);
-  EXPECT_FALSE(terminal.peek_key().has_value());
-  const std::string repaint = pty.read_until("\r\n  d");
-  EXPECT_NE(repaint.find("\x1b[H\x1b[2J"), std::string::npos) << repaint;
-  EXPECT_NE(repaint.find("\x1b[2J\x1b[4Cz\x1b[4Ca\r\n  d"), std::string::npos) << repaint;
-  EXPECT_EQ(repaint.find('y'), std::string::npos) << "scrolled away";
-  EXPECT_EQ(repaint.find('b'), std::string::npos) << "column 50 lies outside 40 columns";
-  EXPECT_EQ(repaint.find('c'), std::string::npos) << "row 12 lies outside 10 rows";
+  // What a terminal of the size shows once the repaint has come.
+  const auto shown_after_resize = [&](int rows, int columns, int last_row, std::string_view last) {
+    pty.resize(static_cast<unsigned short>(rows), static_cast<unsigned short>(columns));
+    raise(SIGWINCH);
+    EXPECT_FALSE(terminal.peek_key().has_value());
+    TerminalModel model(rows, columns);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!model.row_text(last_row).starts_with(last) &&
+           std::chrono::steady_clock::now() < deadline) {
+      model.feed(pty.read_some());
+    }
+    return model;
+  };
+  const TerminalModel small = shown_after_resize(10, 40, 2, "  d");
+  EXPECT_EQ(small.row_text(1), "    z    a") << "b in column 50 lies outside 40 columns";
+  EXPECT_EQ(small.row_text(2), "  d");
+  EXPECT_EQ(small.screen_text().find('c'), std::string::npos) << "row 12 lies outside 10 rows";
   // The model keeps its size: what did not fit is still there.
   EXPECT_EQ(terminal.display_mode().width, 80);
-  pty.resize(25, 80);
-  raise(SIGWINCH);
-  EXPECT_FALSE(terminal.peek_key().has_value());
-  const std::string grown = pty.read_until("\r\n\n v");
-  EXPECT_NE(grown.find("\x1b[4Cz\x1b[4Ca\x1b[39Cb"), std::string::npos) << grown;
-  EXPECT_NE(grown.find("\r\x1b[10Bc"), std::string::npos) << grown;
-  // The last row of the region is blank after the scroll; the row below it
-  // did not move.
-  EXPECT_TRUE(grown.ends_with("\x1b[11Bw\r\n\n v")) << grown;
+  const TerminalModel large = shown_after_resize(25, 80, 25, " v");
+  EXPECT_EQ(large.row_text(1), "    z    a" + std::string(39, ' ') + "b");
+  EXPECT_EQ(large.row_text(12), "c");
+  EXPECT_EQ(large.row_text(23), " w");
+  EXPECT_EQ(large.row_text(24), "");
+  // The row below the window holds the marker of the last action as well.
+  EXPECT_TRUE(large.row_text(25).starts_with(" v ")) << large.row_text(25);
 }
 
 // A resize after the last wait (one that came with the key ending the game,
@@ -389,6 +399,31 @@ TEST(PosixTerminalHangUp, WaitForAKeyEndsWhenTheTerminalGoesAway) {
   EXPECT_THROW(terminal.peek_key(), HostSignal);
 }
 
+// An update of the screen, however many presents it takes, reaches the
+// terminal in one piece: at the wait for a key that follows it, or with the
+// bell's present.
+TEST(PosixTerminalOutput, AnUpdateGoesOutWhole) {
+  Environment environment("C.UTF-8", "xterm");
+  Pty pty;
+  REQUIRE_PTY(pty);
+  PosixTerminal terminal(pty.streams());
+  Watchdog watchdog;
+  terminal.write_cell(3, 1, 'a');
+  terminal.present();
+  terminal.write_cell(3, 2, 'b');
+  terminal.present();
+  EXPECT_EQ(pty.sent(), "") << "written before the wait";
+  pty.type("k");
+  EXPECT_EQ(terminal.take_key().character, 'k');
+  // The wait hides the cursor, which the terminal showed from the start.
+  EXPECT_EQ(pty.read_until("\x1b[?25l"), "\x1b[3;1Hab\x1b[?25l");
+  terminal.write_cell(3, 3, 'c');
+  terminal.present();
+  terminal.direct_console_output(7);
+  terminal.present();
+  EXPECT_EQ(pty.read_until("\a"), "c\a");
+}
+
 TEST(PosixTerminalHangUp, OutputToAVanishedTerminalEndsOnceThenIsDropped) {
   Pty pty;
   REQUIRE_PTY(pty);
@@ -396,14 +431,14 @@ TEST(PosixTerminalHangUp, OutputToAVanishedTerminalEndsOnceThenIsDropped) {
   pty.close_master();
   terminal.write_cell(1, 1, 'x');
   try {
-    terminal.present();
+    terminal.flush_output();
     ADD_FAILURE() << "output to a closed terminal reported as written";
   } catch (const HostSignal& host_signal) {
     EXPECT_EQ(host_signal.number, SIGHUP);
   }
   // The end sequence still runs to its end.
   terminal.write_cell(1, 2, 'y');
-  EXPECT_NO_THROW(terminal.present());
+  EXPECT_NO_THROW(terminal.flush_output());
   EXPECT_NO_THROW(terminal.restore());
 }
 

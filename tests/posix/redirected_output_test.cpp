@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "errors/run_time_error.hpp"
 #include "game/program.hpp"
@@ -119,6 +121,28 @@ TEST_F(RedirectedOutput, HandedOverBeforeAWaitForInput) {
   input.close_write();
   EXPECT_EQ(terminal->read_input_byte(), std::nullopt);
   EXPECT_EQ(scratch.written(), "Press a key\r\n? ");
+}
+
+// Exactly a block gathered, then a wait for input that has not come yet:
+// the block is handed over before the wait, where a reader who answers only
+// once it has read it sees it.
+TEST_F(RedirectedOutput, AFullBlockThenAWaitIsHandedOverBeforeTheWait) {
+  Watchdog watchdog;
+  const std::string line = std::string(1022, 'b') + "\r\n";
+  std::atomic<bool> seen{false};
+  std::thread reader([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(seen = scratch.written().size() == 8 * line.size()) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    put(input.write_end(), "x");
+  });
+  for (int i = 0; i < 8; ++i) print(*terminal, line);
+  EXPECT_EQ(terminal->read_input_byte(), std::optional<std::uint8_t>('x'));
+  reader.join();
+  EXPECT_TRUE(seen) << "the block came only after the wait";
+  EXPECT_EQ(scratch.written().size(), 8192u);
 }
 
 // The bell and a report are direct console output: they go out with their

@@ -160,7 +160,7 @@ TEST_P(WaitWrite, AllBytesReachASlowReader) {
       got.append(chunk, static_cast<std::size_t>(count));
     }
   });
-  EXPECT_EQ(write_all(pipe_.write_end, bytes, signals_, GetParam().start), 0);
+  EXPECT_EQ(write_all_through_wait(pipe_.write_end, bytes, signals_, GetParam().start), 0);
   reader.join();
   EXPECT_EQ(got.size(), 4096 + bytes.size());
   EXPECT_EQ(got.substr(4096), bytes);
@@ -171,11 +171,12 @@ TEST_P(WaitWrite, SignalEndsAWriteNobodyReads) {
   Watchdog watchdog;
   {
     LateSignal term(SIGTERM, 50ms);
-    EXPECT_EQ(write_all(pipe_.write_end, std::string(10'000, 'w'), signals_, GetParam().start),
+    EXPECT_EQ(write_all_through_wait(pipe_.write_end, std::string(10'000, 'w'), signals_,
+                                     GetParam().start),
               EINTR);
   }
   // Once the program is ending, a stream that takes nothing never blocks.
-  EXPECT_EQ(write_all(pipe_.write_end, "more", signals_, GetParam().start), EINTR);
+  EXPECT_EQ(write_all_through_wait(pipe_.write_end, "more", signals_, GetParam().start), EINTR);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,8 +190,9 @@ TEST(WaitWriteEnd, ClosedReaderAnswersEpipe) {
   Pipe pipe;
   close(pipe.read_end);
   pipe.read_end = -1;
-  EXPECT_EQ(write_all(pipe.write_end, "gone", signals, WriteStart::wait_first), EPIPE);
-  EXPECT_EQ(write_all(pipe.write_end, "gone", signals, WriteStart::write_first), EPIPE);
+  EXPECT_EQ(write_all_through_wait(pipe.write_end, "gone", signals, WriteStart::wait_first), EPIPE);
+  EXPECT_EQ(write_all_through_wait(pipe.write_end, "gone", signals, WriteStart::write_first),
+            EPIPE);
 }
 
 }  // namespace
