@@ -33,9 +33,9 @@ char read_byte(int fd) {
 // The session a shell would make, its leader playing the shell: the pty is
 // its controlling terminal, and the game a job of its own in the
 // background. The test tells the leader what to do over a pipe: 'w' to wait
-// for the job to stop and say by which signal ('T' for SIGTTOU), 'f' to
-// bring it to the foreground as fg does and say how it ended ('0' for exit
-// status 0).
+// for the job to stop and say by which signal ('T' for SIGTTOU), 'c' to
+// continue it in the background as bg does ('c' once sent), 'f' to bring it
+// to the foreground as fg does and say how it ended ('0' for exit status 0).
 class BackgroundJob {
  public:
   BackgroundJob(Pty& pty, bool ignore_ttou) {
@@ -90,6 +90,8 @@ class BackgroundJob {
         if (waitpid(game, &status, WUNTRACED) == game && WIFSTOPPED(status)) {
           answer = WSTOPSIG(status) == SIGTTOU ? 'T' : 'S';
         }
+      } else if (command == 'c') {
+        if (kill(game, SIGCONT) == 0) answer = 'c';
       } else if (command == 'f') {
         tcsetpgrp(pty.slave(), game);
         kill(game, SIGCONT);
@@ -122,9 +124,22 @@ TEST_P(Background, TheTerminalIsLeftAloneUntilTheForeground) {
   if (!ignore_ttou) {
     EXPECT_EQ(job.ask('w'), 'T') << "not stopped as a background job is";
   } else {
-    // Waiting: nothing comes in the time a drawing would take.
-    pollfd ready{-1, 0, 0};
-    poll(&ready, 0, 200);
+    // Waiting: nothing comes in the time a drawing would take, nor after a
+    // continue in the background, which wakes the wait, nor after the wait
+    // has looked again by itself.
+    const auto left_alone = [&](int ms, const char* after) {
+      pollfd ready{-1, 0, 0};
+      poll(&ready, 0, ms);
+      EXPECT_EQ(pty.sent(), "") << "written from the background " << after;
+      EXPECT_TRUE(same_modes(found, modes_of(pty.slave())))
+          << "modes changed from the background " << after;
+    };
+    left_alone(200, "at once");
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_EQ(job.ask('c'), 'c');
+      left_alone(100, "after a continue");
+    }
+    left_alone(1200, "once the wait looked again");
   }
   EXPECT_EQ(pty.sent(), "") << "written from the background";
   EXPECT_TRUE(same_modes(found, modes_of(pty.slave()))) << "modes changed from the background";

@@ -122,7 +122,8 @@ class Rendered {
     cursor(row, column, CursorShape::underline);
     return present();
   }
-  void resize(int terminal_rows, int terminal_columns) {
+  // The bytes of the repaint.
+  std::string resize(int terminal_rows, int terminal_columns) {
     renderer_.set_terminal_size(terminal_rows, terminal_columns);
     // A terminal keeps its cursor's visibility across a resize.
     const bool visible = terminal_.cursor_visible();
@@ -131,8 +132,8 @@ class Rendered {
     terminal_rows_ = terminal_rows;
     terminal_columns_ = terminal_columns;
     renderer_.redraw();
-    present();
-    wait();
+    std::string sent = present();
+    return sent + wait();
   }
 
   std::string model_row(int row, int width = columns) const {
@@ -523,6 +524,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The game's start clears the screen twice with nothing between: the second
 // clear sends nothing.
+// Blanks written at the start of a row go out as an erase to the row's end
+// only where every cell after them shows blank: a glyph in the last column
+// keeps them spaces, and the glyph stays.
+TEST(RendererBlanking, NoEraseOverAGlyphFurtherOnTheRow) {
+  for (const bool last_column_drawn : {true, false}) {
+    SCOPED_TRACE(last_column_drawn ? "x in column 80" : "nothing after the blanks");
+    Rendered r;
+    r.write(5, 1, "abcde");
+    if (last_column_drawn) r.write_cell(5, columns, 'x');
+    r.cursor(5, 1, CursorShape::underline);
+    r.present();
+    const std::string sent = r.edit([&] { r.write(5, 1, "     "); }, 5, 1);
+    EXPECT_EQ(sent.find("\x1b[K") == std::string::npos, last_column_drawn)
+        << ::testing::PrintToString(sent);
+    EXPECT_EQ(r.terminal().row_bytes(5)[columns - 1], last_column_drawn ? 'x' : ' ');
+    expect_shows_the_model(r);
+  }
+}
+
 TEST(RendererBlanking, SecondClearInARowSendsNothing) {
   Rendered r;
   r.write(4, 10, "earlier");
@@ -633,6 +653,36 @@ INSTANTIATE_TEST_SUITE_P(
                       GiveBackCase{"not_scrolled_shown", false, CursorShape::underline,
                                    "\x1b[0 q"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// After a resize the terminal's screen may hold anything: it is cleared and
+// drawn again from the cells, clipped to its size, each row in the fewest
+// bytes; grown again, it shows the whole model, the row below the text
+// window where it was.
+TEST(RendererRepaint, AfterAResizeTheCellsClippedThenWhole) {
+  Rendered r;
+  r.write_cell(1, 1, 'y');
+  r.write_cell(2, 5, 'z');
+  r.write_cell(24, 2, 'w');
+  r.write_cell(25, 2, 'v');
+  r.scroll(1, 24);  // y scrolls away, z moves to row 1, w to 23
+  r.write_cell(1, 10, 'a');
+  r.write_cell(1, 50, 'b');
+  r.write_cell(12, 1, 'c');
+  r.write_cell(2, 3, 'd');
+  r.present();
+  const std::string smaller = r.resize(10, 40);
+  EXPECT_TRUE(smaller.starts_with("\x1b[r\x1b[H\x1b[2J\x1b[4Cz\x1b[4Ca\r\n  d"))
+      << ::testing::PrintToString(smaller);
+  EXPECT_EQ(smaller.find('b'), std::string::npos) << "column 50 lies outside 40 columns";
+  EXPECT_EQ(smaller.find('c'), std::string::npos) << "row 12 lies outside 10 rows";
+  expect_shows_the_model(r);
+  const std::string grown = r.resize(rows, columns);
+  EXPECT_NE(grown.find("\x1b[4Cz\x1b[4Ca\x1b[39Cb"), std::string::npos)
+      << ::testing::PrintToString(grown);
+  EXPECT_NE(grown.find("\r\x1b[10Bc"), std::string::npos) << ::testing::PrintToString(grown);
+  EXPECT_TRUE(grown.ends_with("\x1b[11Bw\r\n\n v")) << ::testing::PrintToString(grown);
+  expect_shows_the_model(r);
+}
 
 // A line typed along a terminal narrower than the model: the cursor's column
 // stays in view, the view moving by half the terminal's width at a time, so
