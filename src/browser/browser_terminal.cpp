@@ -167,6 +167,9 @@ void BrowserTerminal::pause(std::chrono::milliseconds time) {
 // The last screen stays, with the terminal's own cursor shown.
 void BrowserTerminal::restore() {
   if (restored_) return;
+  // A resize since the last wait: the end is drawn for the size the page
+  // has now.
+  attend_resize();
   restored_ = true;
   renderer_.end();
   show_rendered();

@@ -152,7 +152,8 @@ describe("the game in a web page", { skip }, () => {
                           "the title for the fresh record, no cursor at the key wait");
 
       await play_to_the_rules(page, screen, "Ann", async () => {
-        // Esc drops a line; Backspace, Left, Ins and Del edit the next one.
+        // Esc drops a line; Backspace, Left, Ins, Del, End and Ctrl-End edit
+        // the next one.
         await page.keyboard.type("Bob");
         await expect_screen(page, { rows: screen.typing("? Bob").screen(), cursor: screen.at_end() },
                             "Bob typed");
@@ -179,6 +180,11 @@ describe("the game in a web page", { skip }, () => {
           cursor: screen.at_end(),
           shape: "underline",
         }, "an x inserted and deleted; Ins back to overwrite, End");
+        await page.keyboard.type("xyz");
+        for (let i = 0; i < 3; ++i) await page.keyboard.press("ArrowLeft");
+        await page.keyboard.press("Control+End");
+        await expect_screen(page, { rows: screen.typing("? Ann").screen(), cursor: screen.at_end() },
+                            "Ctrl-End from the x: the rest of the line gone");
       });
 
       await page.keyboard.press("Space");
