@@ -11,6 +11,7 @@
 #include "files/field_reader.hpp"
 #include "files/file_name.hpp"
 #include "files/file_opening.hpp"
+#include "files/file_place.hpp"
 #include "files/host_errors.hpp"
 
 namespace ninthwise {
@@ -83,7 +84,8 @@ void ChannelTable::open_channel(std::string_view name, Long number, ChannelMode 
   const std::size_t buffer_size =
       record_length ? static_cast<std::size_t>(*record_length) : channel_buffer_size;
 
-  FileHandle file = open_host_file(completed.host_path, mode);
+  FilePlace place = resolve_place(completed.host_path, completed.full_name, open_step_of(mode));
+  FileHandle file = open_host_file(place, mode);
   if (mode == ChannelMode::appending) appending_start(file);
   channels_[static_cast<std::size_t>(number)] =
       make_channel(std::move(file), mode, std::move(completed.full_name), buffer_size);
@@ -91,20 +93,39 @@ void ChannelTable::open_channel(std::string_view name, Long number, ChannelMode 
   reraise_at(error, site);
 }
 
-bool ChannelTable::open_replacement(std::string_view name, Long number, const Pause& pause,
-                                    CallSite site) try {
+FilePlace ChannelTable::locate_file(std::string_view name, ChannelMode mode, CallSite site) try {
   CompletedName completed = complete_file_name(name);
-  check_new_number(number);
-  check_not_open_elsewhere(completed.full_name);
+  return resolve_place(completed.host_path, std::move(completed.full_name), open_step_of(mode));
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
+}
 
-  NewFile created = create_replacement(completed.host_path, pause);
-  const std::string new_path = created.replacement.new_path;
+void ChannelTable::open_channel(FilePlace& place, Long number, ChannelMode mode,
+                                CallSite site) try {
+  check_new_number(number);
+  if (mode != ChannelMode::reading) check_not_open_elsewhere(place.full_name);
+  FileHandle file = open_host_file(place, mode);
+  if (mode == ChannelMode::appending) appending_start(file);
+  channels_[static_cast<std::size_t>(number)] =
+      make_channel(std::move(file), mode, place.full_name, channel_buffer_size);
+} catch (RunTimeError& error) {
+  reraise_at(error, site);
+}
+
+bool ChannelTable::open_replacement(FilePlace& place, Long number, const Pause& pause,
+                                    CallSite site) try {
+  check_new_number(number);
+  check_not_open_elsewhere(place.full_name);
+
+  NewFile created = create_replacement(place, pause);
+  // The channel takes the new file's clean-up over once it exists.
+  const std::string new_name = created.replacement.new_name;
   try {
     channels_[static_cast<std::size_t>(number)] =
-        make_channel(std::move(created.file), ChannelMode::writing, std::move(completed.full_name),
+        make_channel(std::move(created.file), ChannelMode::writing, place.full_name,
                      channel_buffer_size, std::move(created.replacement));
   } catch (...) {
-    if (!new_path.empty()) ::unlink(new_path.c_str());
+    if (!new_name.empty()) ::unlinkat(place.folder.descriptor(), new_name.c_str(), 0);
     throw;
   }
   return channels_[static_cast<std::size_t>(number)]->replaced_descriptor() >= 0;
@@ -127,10 +148,10 @@ void ChannelTable::open_replaced(Long replacement, Long number, CallSite site) t
   reraise_at(error, site);
 }
 
-void ChannelTable::commit_replacement(Long number, CallSite site) try {
+bool ChannelTable::commit_replacement(Long number, CallSite site) try {
   const FileChannel* const channel = find(number);
   if (channel == nullptr || !channel->is_replacement()) raise_error(bad_file_name_or_number);
-  detach(number)->commit_replacement();
+  return detach(number)->commit_replacement();
 } catch (RunTimeError& error) {
   reraise_at(error, site);
 }

@@ -13,7 +13,8 @@
 #include "console/print.hpp"
 #include "errors/run_time_error.hpp"
 #include "files/file_channel.hpp"
-#include "files/file_opening.hpp"
+#include "files/file_place.hpp"
+#include "files/file_replacement.hpp"
 #include "types/number.hpp"
 #include "types/text.hpp"
 
@@ -32,6 +33,11 @@ class ChannelTable {
   // A record length, when given, replaces the 512 bytes of the buffer.
   void open_channel(std::string_view name, Long number, ChannelMode mode,
                     std::optional<Long> record_length = std::nullopt, CallSite site = {});
+  // The name checked, completed and resolved once, for the opens to come in
+  // that mode; a failure is the error of opening in that mode.
+  FilePlace locate_file(std::string_view name, ChannelMode mode, CallSite site = {});
+  // The same, on the file at a place that was located before.
+  void open_channel(FilePlace& place, Long number, ChannelMode mode, CallSite site = {});
   // Closes the listed channels in order, skipping numbers not open; an empty
   // list closes every channel.
   void close_channels(std::span<const Long> numbers, CallSite site = {});
@@ -56,12 +62,15 @@ class ChannelTable {
   // system keeps locks: until the channel is committed or closed, no other
   // save of that file runs, and what the file holds now is what it replaces.
   // Answers whether the file exists, so that what it holds now can be read
-  // with open_replaced.
-  bool open_replacement(std::string_view name, Long number, const Pause& pause, CallSite site = {});
+  // with open_replaced. Everything happens at the place located before.
+  bool open_replacement(FilePlace& place, Long number, const Pause& pause, CallSite site = {});
   // A channel in reading mode onto the file that the replacement channel
   // replaces, from its start.
   void open_replaced(Long replacement, Long number, CallSite site = {});
-  void commit_replacement(Long number, CallSite site = {});
+  // False, with the channel closed and nothing changed, where the file was
+  // missing and another took its name meanwhile: then it is to be replaced
+  // again, as it is now.
+  bool commit_replacement(Long number, CallSite site = {});
 
   bool is_open(Long number);
 

@@ -3,13 +3,17 @@
 #include "files/file_channel.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cerrno>
 #include <new>
 
 #include "errors/run_time_error.hpp"
-#include "files/file_opening.hpp"
+#include "files/file_replacement.hpp"
 
 namespace ninthwise {
 
@@ -28,12 +32,33 @@ std::unique_ptr<char[]> make_buffer(std::size_t size) {
 // has nothing the host would flush; one that this player may not open (a
 // drop-box folder) is flushed by the host in its own time: the new record is
 // in place all the same.
-int sync_directory(const std::string& directory) {
-  FileHandle handle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+int sync_directory(const FileHandle& folder) {
+  FileHandle handle(::openat(folder.descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!handle.is_open()) return errno == EACCES ? 0 : errno;
   const int failure = handle.sync();
   if (failure == EINVAL) return 0;
   return failure;
+}
+
+// Gives the missing file the new file's name, unless another has taken the
+// name meanwhile: a second name made for the new file, which fails where
+// the name is taken. Answers 0, EEXIST when taken, or the host's failure.
+int place_afresh(const Replacement& replacement) {
+  const int folder = replacement.folder.descriptor();
+  const char* const from = replacement.new_name.c_str();
+  const char* const to = replacement.name.c_str();
+  if (::linkat(folder, from, folder, to, 0) == 0) {
+    ::unlinkat(folder, from, 0);
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  // A file system without second names.
+#if defined(RENAME_NOREPLACE)
+  if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno == EEXIST) return EEXIST;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -45,7 +70,10 @@ FileChannel::FileChannel(FileHandle file, ChannelMode mode, Text full_name, std:
       full_name_(std::move(full_name)),
       buffer_size_(buffer_size),
       buffer_(make_buffer(buffer_size)),
-      cut_pending_(mode == ChannelMode::writing),
+      // A replacement's new file is empty, and a file rewritten in place is
+      // cut only after its new bytes.
+      cut_pending_(mode == ChannelMode::writing && !replacement),
+      rewind_pending_(replacement && replacement->new_name.empty()),
       replacement_(std::move(replacement)),
       reader_(*this, std::span<char>(buffer_.get(), buffer_size)) {}
 
@@ -54,7 +82,9 @@ FileChannel::~FileChannel() { give_up(); }
 void FileChannel::give_up() {
   file_.discard();
   if (replacement_) {
-    if (!replacement_->new_path.empty()) ::unlink(replacement_->new_path.c_str());
+    if (!replacement_->new_name.empty()) {
+      ::unlinkat(replacement_->folder.descriptor(), replacement_->new_name.c_str(), 0);
+    }
     replacement_.reset();
   }
 }
@@ -65,10 +95,14 @@ void FileChannel::fail(FileStep step, int host_error) {
 }
 
 std::size_t FileChannel::read_block(std::span<char> into) {
+  const std::int64_t room = longest_channel_read - read_so_far_;
+  if (room <= 0) return 0;
   std::size_t count = 0;
-  if (const int failure = file_.read_some(into.data(), into.size(), count)) {
+  const std::size_t wanted = std::min<std::size_t>(into.size(), static_cast<std::size_t>(room));
+  if (const int failure = file_.read_some(into.data(), wanted, count)) {
     raise_host_error(FileStep::read, failure);
   }
+  read_so_far_ += static_cast<std::int64_t>(count);
   return count;
 }
 
@@ -93,6 +127,10 @@ void FileChannel::write_out() {
     cut_pending_ = false;
     if (const int failure = file_.cut_here()) fail(FileStep::write, failure);
   }
+  if (rewind_pending_) {
+    rewind_pending_ = false;
+    if (const int failure = file_.seek(0)) fail(FileStep::seek, failure);
+  }
   if (waiting_ == 0) return;
   const std::size_t count = waiting_;
   waiting_ = 0;
@@ -108,39 +146,64 @@ void FileChannel::close() {
   if (const int failure = file_.close()) fail(FileStep::close, failure);
 }
 
-void FileChannel::commit_replacement() {
-  write_out();
-  if (const int failure = file_.sync()) fail(FileStep::sync, failure);
-  if (replacement_->new_path.empty()) {
-    // Rewritten in place: the file is whole on the disk now.
-    if (const int failure = file_.close()) fail(FileStep::close, failure);
-    replacement_.reset();
-    return;
-  }
-  if (::rename(replacement_->new_path.c_str(), replacement_->target_path.c_str()) != 0) {
-    const int failure = errno;
-    if (!refused_beside(failure) || !replacement_->in_place.is_open()) {
-      fail(FileStep::rename, failure);
-    }
-    copy_into_place();
-    return;
-  }
-  if (const int failure = file_.close()) fail(FileStep::close, failure);
-  const std::string directory = directory_part(replacement_->target_path);
-  // The next save waits until the new record is on the disk.
-  const FileHandle lock = std::move(replacement_->record);
-  replacement_.reset();
-  if (const int failure = sync_directory(directory)) raise_host_error(FileStep::sync, failure);
+// The new bytes are in from the file's start: what the old content had
+// beyond them is cut only now, then everything flushed to the disk.
+void FileChannel::finish_in_place(FileHandle& place) {
+  if (const int failure = place.cut_here()) fail(FileStep::write, failure);
+  if (const int failure = place.sync()) fail(FileStep::sync, failure);
 }
 
-// The new file, whole on the disk, is copied over the old one's content,
-// which is cut first, then flushed. The new file goes in any case.
+bool FileChannel::commit_replacement() {
+  write_out();
+  if (replacement_->new_name.empty()) {
+    finish_in_place(file_);
+    if (const int failure = file_.close()) fail(FileStep::close, failure);
+    replacement_.reset();
+    return true;
+  }
+  if (const int failure = file_.sync()) fail(FileStep::sync, failure);
+  Replacement& replacement = *replacement_;
+  const int folder = replacement.folder.descriptor();
+  if (replacement.afresh) {
+    const int failure = place_afresh(replacement);
+    if (failure == EEXIST) {
+      give_up();
+      return false;
+    }
+    if (failure != 0) fail(FileStep::rename, failure);
+  } else if (::renameat(folder, replacement.new_name.c_str(), folder, replacement.name.c_str()) !=
+             0) {
+    const int failure = errno;
+    if (!refused_beside(failure)) fail(FileStep::rename, failure);
+    copy_into_place();
+    return true;
+  }
+  replacement.new_name.clear();
+  if (const int failure = file_.close()) fail(FileStep::close, failure);
+  const FileHandle folder_held = std::move(replacement.folder);
+  // The next save waits until the new record is on the disk.
+  const FileHandle lock = std::move(replacement.record);
+  replacement_.reset();
+  if (const int failure = sync_directory(folder_held)) raise_host_error(FileStep::sync, failure);
+  return true;
+}
+
+// The new file, whole on the disk, is copied over the old one's content
+// from its start, which is then cut after the new bytes and flushed. The
+// new file goes in any case. A file with other names is not written.
 void FileChannel::copy_into_place() {
-  ::unlink(replacement_->new_path.c_str());
-  replacement_->new_path.clear();
-  FileHandle& place = replacement_->in_place;
+  Replacement& replacement = *replacement_;
+  ::unlinkat(replacement.folder.descriptor(), replacement.new_name.c_str(), 0);
+  replacement.new_name.clear();
+  FileHandle& place = replacement.record;
+  struct stat status {};
+  if (::fstat(place.descriptor(), &status) != 0) fail(FileStep::examine, errno);
+  if (status.st_nlink != 1) {
+    give_up();
+    raise_error(path_file_access_error);
+  }
   if (const int failure = file_.seek(0)) fail(FileStep::seek, failure);
-  if (const int failure = place.cut_here()) fail(FileStep::write, failure);
+  if (const int failure = place.seek(0)) fail(FileStep::seek, failure);
   for (;;) {
     std::size_t count = 0;
     if (const int failure = file_.read_some(buffer_.get(), buffer_size_, count)) {
@@ -149,7 +212,7 @@ void FileChannel::copy_into_place() {
     if (count == 0) break;
     if (const int failure = place.write_all(buffer_.get(), count)) fail(FileStep::write, failure);
   }
-  if (const int failure = place.sync()) fail(FileStep::sync, failure);
+  finish_in_place(place);
   if (const int failure = place.close()) fail(FileStep::close, failure);
   file_.discard();
   replacement_.reset();

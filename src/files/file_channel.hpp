@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,18 +23,23 @@ constexpr std::size_t channel_buffer_size = 512;
 
 // What a channel that replaces a file holds besides its own file.
 struct Replacement {
-  std::string target_path;  // the file replaced, its links followed
-  // The new file beside it, which is renamed over it; empty where the file
-  // is rewritten in place, through the channel's own file.
-  std::string new_path;
-  // The replaced file opened for reading and, where the file system keeps
-  // locks, locked: every other save of it waits until this one is done. Not
-  // open where the file was missing.
+  FileHandle folder;  // the folder that holds the file replaced
+  std::string name;   // the file's name in it
+  // The new file beside it, which takes the file's name; empty where the
+  // file is rewritten in place, through the channel's own file.
+  std::string new_name;
+  // The replaced file opened for reading and writing and, where the lock
+  // could be had, locked: every other save of it waits until this one is
+  // done. Not open where the file was missing.
   FileHandle record;
-  // The replaced file opened for writing, for a rewrite in place where the
-  // rename is refused; not open where the file was missing.
-  FileHandle in_place;
+  // The file was missing: the new file takes its name only while nothing
+  // else has taken it meanwhile.
+  bool afresh = false;
 };
+
+// Channels read at most this much of a file: the data ends there, so that a
+// file of any size costs a reader the same short time.
+constexpr std::int64_t longest_channel_read = 16 * 1024 * 1024;
 
 class FileChannel final : public PrintChannel, private BlockSource {
  public:
@@ -62,15 +68,19 @@ class FileChannel final : public PrintChannel, private BlockSource {
   void close();
   // Writes out, flushes to the disk and renames the new file over the old
   // one, then flushes the directory. Where the rename is refused but the old
-  // file may be written, it is rewritten in place from the new one. A
-  // failure raises; before the rename the old file stays untouched.
-  void commit_replacement();
+  // file may be written, it is rewritten in place from the new one: the new
+  // bytes first, the cut after them, then the flush, so that the file holds
+  // the old content or the new at every moment. A failure raises; before the
+  // rename the old file stays untouched. Answers false, with nothing
+  // changed, when the file was missing and another has taken its name since.
+  bool commit_replacement();
 
  private:
   std::size_t read_block(std::span<char> into) override;
   void store(char byte);
   void write_out();
   void copy_into_place();
+  void finish_in_place(FileHandle& place);
   [[noreturn]] void fail(FileStep step, int host_error);
   void give_up();
 
@@ -81,6 +91,10 @@ class FileChannel final : public PrintChannel, private BlockSource {
   std::unique_ptr<char[]> buffer_;
   std::size_t waiting_ = 0;  // bytes in the buffer not yet written out
   bool cut_pending_;
+  // Rewritten in place: the first write-out starts at the file's start,
+  // where another descriptor of the file may have read meanwhile.
+  bool rewind_pending_;
+  std::int64_t read_so_far_ = 0;
   std::optional<Replacement> replacement_;
   ByteReader reader_;
 };

@@ -97,21 +97,4 @@ void FileHandle::discard() {
   if (descriptor >= 0) ::close(descriptor);
 }
 
-std::string directory_part(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string last_part(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool directory_of_exists(const std::string& path) {
-  struct stat status {};
-  return ::stat(directory_part(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 }  // namespace ninthwise

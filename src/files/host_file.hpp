@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace ninthwise {
 
@@ -42,12 +41,5 @@ class FileHandle {
 
   int descriptor_ = -1;
 };
-
-// Whether the directory part of the path names an existing directory.
-bool directory_of_exists(const std::string& path);
-
-// The directory part of a path ("." for a bare name) and the last part.
-std::string directory_part(const std::string& path);
-std::string last_part(const std::string& path);
 
 }  // namespace ninthwise

@@ -70,8 +70,10 @@ void play_game(Program& program) {
                               program.platform};
   while (play_turn(program.game, services) != TurnOutcome::lost) {
   }
-  update_record(program.game, program.channels, program.printer,
-                [&program](std::chrono::milliseconds time) { program.platform.pause(time); });
+  update_record(
+      program.game, program.channels, program.printer,
+      [&program](std::chrono::milliseconds time) { program.platform.pause(time); },
+      program.record_place);
 }
 
 bool wants_retry(Program& program) {
@@ -94,7 +96,7 @@ void wait_for_key(KeySource& keys, CallSite site) {
 void run_game(Program& program) {
   program.screen.clear_screen();
   program.game.score = 0;
-  load_record(program.game, program.channels);
+  load_record(program.game, program.channels, program.record_place);
   program.screen.clear_screen();
   show_title(program);
   ask_name(program);

@@ -28,6 +28,8 @@ struct Program {
   ChannelTable channels;
   EndSequence end_sequence;
   GameState game;
+  // Where the record file was found at start, where every save goes.
+  FilePlace record_place;
 };
 
 // Runs the game from start to its end on this platform; says how to exit.

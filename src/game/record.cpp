@@ -80,29 +80,26 @@ Record read_fields(ChannelTable& channels) {
   return record;
 }
 
-// What the field readers raise for content that is no record.
-bool holds_no_record(std::uint8_t error) {
-  return error == input_past_end || error == type_mismatch || error == overflow;
-}
-
 // The record the file holds now, under the lock, which another player's game
-// may have written since this run started. Content that cannot be read as a
-// record (left broken by a hand or a crash) holds no record to keep: then the
-// one read at start is measured against. Any other failure ends the save,
-// the file as it is: a host that fails to show the record proves nothing
-// about it.
-std::optional<Record> record_held_now(ChannelTable& channels) {
+// may have written since this run started. A file that does not read as a
+// record now (cut short, emptied, a score that overflows, or not a record at
+// all, as any file a co-player might put in its place) is not the record's
+// to replace: its error ends the save and the file stays as it is, as it
+// does for any other failure of that reading.
+Record record_held_now(ChannelTable& channels) {
   try {
     channels.open_replaced(replacing_channel, loading_channel);
     return read_fields(channels);
-  } catch (const RunTimeError& error) {
+  } catch (const RunTimeError&) {
     channels.cancel_selection();
-    channels.close_channels({loading_channel});
-    if (holds_no_record(error.number)) return std::nullopt;
-    channels.close_channels({replacing_channel});
+    channels.close_channels({loading_channel, replacing_channel});
     throw;
   }
 }
+
+// Times a missing record may be made afresh by another save first before
+// this save gives up.
+constexpr int longest_creation_race = 40;
 
 }  // namespace
 
@@ -118,35 +115,45 @@ StoredName stored_name_form(const Text& name) {
   return StoredName{quoted(unquotable), unquotable};
 }
 
-void load_record(GameState& game, ChannelTable& channels) {
-  channels.open_channel(record_file_name, loading_channel, ChannelMode::reading);
+void load_record(GameState& game, ChannelTable& channels, FilePlace& place) {
+  place = channels.locate_file(record_file_name, ChannelMode::reading);
+  channels.open_channel(place, loading_channel, ChannelMode::reading);
   const Record record = read_fields(channels);
   assign_text(game.record_holder, record.holder);
   game.record_score = record.score;
 }
 
-void update_record(GameState& game, ChannelTable& channels, Printer& printer, const Pause& pause) {
+void update_record(GameState& game, ChannelTable& channels, Printer& printer, const Pause& pause,
+                   FilePlace& place) {
   if (!(game.score > game.record_score)) return;
+  if (!place.is_located()) place = channels.locate_file(record_file_name, ChannelMode::writing);
   const StoredName name = stored_name_form(game.player_name);
-  // The new record is written beside the old one and takes its place only
-  // once it is whole on the disk: a failure at any moment leaves one of them.
-  const bool exists = channels.open_replacement(record_file_name, replacing_channel, pause);
-  // Players who share the record finish their games in any order: the score
-  // must still beat what the file holds now, else the better record stays
-  // and becomes this run's record too.
-  if (exists) {
-    if (std::optional<Record> now = record_held_now(channels); now && !(game.score > now->score)) {
-      channels.close_channels({replacing_channel});
-      assign_text(game.record_holder, now->holder);
-      game.record_score = now->score;
-      return;
+  for (int race = 0;; ++race) {
+    if (race == longest_creation_race) raise_error(permission_denied);
+    // The new record is written beside the old one and takes its place only
+    // once it is whole on the disk: a failure at any moment leaves one of
+    // them.
+    const bool exists = channels.open_replacement(place, replacing_channel, pause);
+    // Players who share the record finish their games in any order: the
+    // score must still beat what the file holds now, else the better record
+    // stays and becomes this run's record too.
+    if (exists) {
+      const Record now = record_held_now(channels);
+      if (!(game.score > now.score)) {
+        channels.close_channels({replacing_channel});
+        assign_text(game.record_holder, now.holder);
+        game.record_score = now.score;
+        return;
+      }
     }
+    channels.select_write_channel(replacing_channel);
+    printer.print_text(name.line, true);
+    channels.select_write_channel(replacing_channel);
+    printer.print_number(game.score, true);
+    // A record removed during the game and made afresh by another save
+    // meanwhile is measured against in turn.
+    if (channels.commit_replacement(replacing_channel)) break;
   }
-  channels.select_write_channel(replacing_channel);
-  printer.print_text(name.line, true);
-  channels.select_write_channel(replacing_channel);
-  printer.print_number(game.score, true);
-  channels.commit_replacement(replacing_channel);
   // Later games of this run are measured against the record just written.
   game.record_score = game.score;
   assign_text(game.record_holder, name.reads_as);

@@ -13,15 +13,18 @@ namespace ninthwise {
 // The record's name, in the current directory.
 inline constexpr std::string_view record_file_name = "data.nxr";
 
-// Reads record_holder and record_score from the record file.
-void load_record(GameState& game, ChannelTable& channels);
+// Reads record_holder and record_score from the record file, whose name is
+// resolved here once: the place is where every save of the run goes.
+void load_record(GameState& game, ChannelTable& channels, FilePlace& place);
 
 // When the game's score beats the record, and also what the record file
 // holds by then (another player's game may have written it), replaces the
 // file whole with the player's name and score and makes them the record in
-// memory too. Otherwise the record in memory takes what the file holds. The
-// pause is how the save waits while another save of the record runs.
-void update_record(GameState& game, ChannelTable& channels, Printer& printer, const Pause& pause);
+// memory too. Otherwise the record in memory takes what the file holds. A
+// file that no longer reads as a record is left as it is, with its error.
+// The pause is how the save waits while another save of the record runs.
+void update_record(GameState& game, ChannelTable& channels, Printer& printer, const Pause& pause,
+                   FilePlace& place);
 
 // How a name is stored on the record's first line so that the next start
 // reads it back: as typed where that reads back, else in double quotes, else

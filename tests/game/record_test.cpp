@@ -37,6 +37,7 @@ class RecordTest : public testing::InScratchDirectory {
   Printer& printer_ = io_.printer;
   ChannelTable channels_{printer_};
   GameState game_;
+  FilePlace place_;
   // The console double's pause returns at once: a held lock is given up
   // without a wait.
   Pause pause_ = [this](std::chrono::milliseconds time) { io_.console.pause(time); };
@@ -46,7 +47,7 @@ class RecordTest : public testing::InScratchDirectory {
     game_.player_name = player;
     game_.score = score;
     game_.record_score = record;
-    update_record(game_, channels_, printer_, pause_);
+    update_record(game_, channels_, printer_, pause_, place_);
   }
   // Nothing of the save stays open, and nothing but the record is left.
   void expect_only_the_record_left() {
@@ -58,7 +59,8 @@ class RecordTest : public testing::InScratchDirectory {
   GameState next_start() {
     ChannelTable channels(printer_);
     GameState game;
-    load_record(game, channels);
+    FilePlace place;
+    load_record(game, channels, place);
     return game;
   }
 };
@@ -93,7 +95,7 @@ class LoadRecordTest : public RecordTest, public ::testing::WithParamInterface<L
 TEST_P(LoadRecordTest, ReadsTheHolderAndTheScore) {
   const LoadCase& c = GetParam();
   if (c.bytes) write_file("data.nxr", *c.bytes);
-  const int error = error_of([&] { load_record(game_, channels_); });
+  const int error = error_of([&] { load_record(game_, channels_, place_); });
   EXPECT_EQ(error, c.error);
   if (error == 0) {
     EXPECT_EQ(game_.record_holder, c.holder);
@@ -109,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadRecordTest, ::testing::ValuesIn(load_cases),
 
 TEST_F(RecordTest, ADirectoryNamedLikeTheRecordIsAnAccessError) {
   fs::create_directory("data.nxr");
-  EXPECT_EQ(error_of([&] { load_record(game_, channels_); }), path_file_access_error);
+  EXPECT_EQ(error_of([&] { load_record(game_, channels_, place_); }), path_file_access_error);
 }
 
 struct UpdateCase {
@@ -167,20 +169,24 @@ TEST_F(RecordTest, ALaterLowerGameOfTheRunKeepsTheHigherRecord) {
   finish_game("Ann", 9, 5);
   game_.player_name = "Ann";
   game_.score = 7;
-  update_record(game_, channels_, printer_, pause_);
+  update_record(game_, channels_, printer_, pause_, place_);
   EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 9 \r\n");
   EXPECT_EQ(game_.record_score, 9);
 }
 
 // Another player's game in the same directory may have written the record
 // since this run read it: a score is measured against what the file holds
-// when it is replaced, and the record in memory takes what the file holds.
+// when it is replaced, and the record in memory takes what the file holds. A
+// file that no longer reads as a record is not one to replace: the save
+// ends with the reading's error, the file and the record in memory as they
+// were.
 struct RecheckCase {
   const char* name;
   std::optional<std::string> now;  // nothing: the file is gone
   std::string after;
   Text holder;
   Number record;
+  int error = 0;
 };
 void PrintTo(const RecheckCase& c, std::ostream* out) { *out << c.name; }
 
@@ -189,9 +195,16 @@ const RecheckCase recheck_cases[] = {
     {"equal_since", "Cy\r\n 6 \r\n", "Cy\r\n 6 \r\n", "Cy", 6},
     {"lower_since", "Cy\r\n 2 \r\n", "Ann\r\n 6 \r\n", "Ann", 6},
     {"unchanged", "Bob\r\n 5 \r\n", "Ann\r\n 6 \r\n", "Ann", 6},
-    // Nothing readable to keep: measured against the record read at start.
-    {"emptied_since", "", "Ann\r\n 6 \r\n", "Ann", 6},
     {"removed_since", std::nullopt, "Ann\r\n 6 \r\n", "Ann", 6},
+    {"emptied_since", "", "", "Bob", 5, input_past_end},
+    {"cut_after_the_name", "Cy\r\n", "Cy\r\n", "Bob", 5, input_past_end},
+    // A broken comparison with what cannot be a Number would let a lower
+    // score in.
+    {"score_that_overflows", "Cy\r\n1E+40\r\n", "Cy\r\n1E+40\r\n", "Bob", 5, overflow},
+    {"score_of_the_wrong_type", "Cy\r\n2.5%\r\n", "Cy\r\n2.5%\r\n", "Bob", 5, type_mismatch},
+    // Someone's other file in the record's place.
+    {"a_key_file", "ssh-ed25519 AAAAC3Nza me@host\n", "ssh-ed25519 AAAAC3Nza me@host\n", "Bob",
+     5, input_past_end},
 };
 
 class RecheckRecordTest : public RecordTest, public ::testing::WithParamInterface<RecheckCase> {};
@@ -200,7 +213,7 @@ TEST_P(RecheckRecordTest, TheScoreMustBeatWhatTheFileHoldsNow) {
   const RecheckCase& c = GetParam();
   if (c.now) write_file("data.nxr", *c.now);
   game_.record_holder = "Bob";
-  finish_game("Ann", 6, 5);
+  EXPECT_EQ(error_of([&] { finish_game("Ann", 6, 5); }), c.error);
   EXPECT_EQ(read_file("data.nxr"), c.after);
   EXPECT_EQ(game_.record_holder, c.holder);
   EXPECT_EQ(game_.record_score, c.record);
@@ -210,14 +223,60 @@ TEST_P(RecheckRecordTest, TheScoreMustBeatWhatTheFileHoldsNow) {
 INSTANTIATE_TEST_SUITE_P(Files, RecheckRecordTest, ::testing::ValuesIn(recheck_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// How another process holds a lock: the two kinds of locks a process may
+// take on a file it may only read, and the write lock that only a process
+// that may write it can take, as a save does.
+enum class Hold { shared_flock, exclusive_flock, read_lock, write_lock };
+
+struct HeldLockCase {
+  const char* name;
+  const char* locked;  // what another process has locked
+  Hold how;
+  int error;  // of the save
+};
+void PrintTo(const HeldLockCase& c, std::ostream* out) { *out << c.name; }
+
+const HeldLockCase held_lock_cases[] = {
+    // Someone who may only read the record neither delays nor denies a save.
+    {"record_by_a_reader_with_flock", "data.nxr", Hold::shared_flock, 0},
+    {"record_for_good_with_flock", "data.nxr", Hold::exclusive_flock, 0},
+    {"record_by_a_reader", "data.nxr", Hold::read_lock, 0},
+    {"record_by_a_stopped_save", "data.nxr", Hold::write_lock, permission_denied},
+    // The folder is not what saves lock: any player who may read it could
+    // hold that for good.
+    {"folder_by_a_reader", ".", Hold::shared_flock, 0},
+    {"folder_for_good", ".", Hold::exclusive_flock, 0},
+};
+
+// Answers whether the lock is held; the descriptor is left in held.
+bool hold_lock(const char* name, Hold how, int& held) {
+  held = ::open(name, (how == Hold::write_lock ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (held < 0) return false;
+  switch (how) {
+    case Hold::shared_flock:
+      return ::flock(held, LOCK_SH | LOCK_NB) == 0;
+    case Hold::exclusive_flock:
+      return ::flock(held, LOCK_EX | LOCK_NB) == 0;
+    case Hold::read_lock:
+    case Hold::write_lock:
+      break;
+  }
+  struct flock lock {};
+  lock.l_type = how == Hold::write_lock ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(held, F_OFD_SETLK, &lock) == 0;
+}
+
 // Another player's save holds the record's lock: this one waits through the
 // pause it is given, and once the lock is free takes the record the other
 // save renamed over the file meanwhile, which it does not beat.
 TEST_F(RecordTest, ASaveWaitsForTheOneRunningAndKeepsTheRecordItWrote) {
   write_file("data.nxr", "Bob\r\n 5 \r\n");
-  const int held = ::open("data.nxr", O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  if (::flock(held, LOCK_EX) != 0) GTEST_SKIP() << "no locks on this file system";
+  int held = -1;
+  if (!hold_lock("data.nxr", Hold::write_lock, held)) {
+    ::close(held);
+    GTEST_SKIP() << "no locks on this file system";
+  }
   int paused[2];
   ASSERT_EQ(::pipe(paused), 0);
   const pid_t child = ::fork();
@@ -247,33 +306,20 @@ TEST_F(RecordTest, ASaveWaitsForTheOneRunningAndKeepsTheRecordItWrote) {
   EXPECT_EQ(listing(), "data.nxr ");
 }
 
-struct HeldLockCase {
-  const char* name;
-  const char* locked;  // what another process has locked
-  int how;
-  int error;  // of the save
-};
-void PrintTo(const HeldLockCase& c, std::ostream* out) { *out << c.name; }
-
-const HeldLockCase held_lock_cases[] = {
-    {"record_by_a_reader", "data.nxr", LOCK_SH, permission_denied},
-    {"record_by_a_stopped_save", "data.nxr", LOCK_EX, permission_denied},
-    // The folder is not what saves lock: any player who may read it could
-    // hold that for good.
-    {"folder_by_a_reader", ".", LOCK_SH, 0},
-    {"folder_for_good", ".", LOCK_EX, 0},
-};
-
 class HeldLockTest : public RecordTest, public ::testing::WithParamInterface<HeldLockCase> {};
 
-// A lock that is not given back never freezes the game: the save pauses a
-// few seconds in all, then fails with the record as it was.
+// A lock that is not given back never freezes the game: a save's lock held
+// on is waited for a few seconds in all, then the save fails with the record
+// as it was; a reader's lock is not waited for at all.
 TEST_P(HeldLockTest, IsWaitedForAFewSecondsAtMost) {
   const HeldLockCase& c = GetParam();
   write_file("data.nxr", "Bob\r\n 5 \r\n");
-  const int held = ::open(c.locked, O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  if (::flock(held, c.how | LOCK_NB) != 0) GTEST_SKIP() << "no locks on this file system";
+  int held = -1;
+  const bool holding = hold_lock(c.locked, c.how, held);
+  if (!holding) {
+    ::close(held);
+    GTEST_SKIP() << "no locks on this file system";
+  }
   std::chrono::milliseconds paused{0};
   pause_ = [&](std::chrono::milliseconds time) { paused += time; };
   game_.record_holder = "Bob";
@@ -527,26 +573,31 @@ TEST_F(RecordTest, AChainOfLinksIntoAnotherFolderReplacesItsEnd) {
   EXPECT_EQ(next_start().record_holder, "Ann");
 }
 
-// A link named data.nxr that someone else made: followed only where its
-// maker could have put the file there anyway (the folder is the maker's, or
-// the file is), otherwise refused with the file it leads to left alone.
+// A link named data.nxr that someone else made: followed at start only to a
+// file of its maker's, and never written through; the folder's owner gets no
+// trust of its own. Refused, the link leaves the file it leads to alone.
 // Root plays here, so that the test can give the link to another user.
 struct TrustCase {
   const char* name;
   uid_t link_owner;
   uid_t folder_owner;
   uid_t file_owner;
-  bool followed;
+  int loaded;  // the error at start
+  int saved;   // the error of the save
 };
 void PrintTo(const TrustCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr uid_t co_player = 4801;
+constexpr uid_t other_player = 4802;
 
 const TrustCase trust_cases[] = {
-    {"planted_by_a_co_player", co_player, 0, 0, false},
-    {"made_by_the_folders_owner", co_player, co_player, 0, true},
-    {"leading_to_its_makers_file", co_player, 0, co_player, true},
-    {"made_by_the_player", 0, co_player, co_player, true},
+    {"planted_by_a_co_player", co_player, 0, 0, path_file_access_error, path_file_access_error},
+    {"made_by_the_folders_owner", co_player, co_player, 0, path_file_access_error,
+     path_file_access_error},
+    {"leading_to_a_third_players_file", co_player, co_player, other_player,
+     path_file_access_error, path_file_access_error},
+    {"leading_to_its_makers_file", co_player, 0, co_player, 0, path_file_access_error},
+    {"made_by_the_player", 0, co_player, co_player, 0, 0},
 };
 
 class LinkTrustTest : public RecordTest, public ::testing::WithParamInterface<TrustCase> {
@@ -564,18 +615,10 @@ TEST_P(LinkTrustTest, ALinkIsFollowedOnlyWhereItsMakerIsTrusted) {
   fs::create_symlink("private", "data.nxr");
   ASSERT_EQ(::lchown("data.nxr", c.link_owner, c.link_owner), 0);
   ASSERT_EQ(::chown(directory_.c_str(), c.folder_owner, c.folder_owner), 0);
-  const int loaded = error_of([&] { load_record(game_, channels_); });
-  const int saved = error_of([&] { finish_game("Ann", 6, 5); });
+  EXPECT_EQ(error_of([&] { load_record(game_, channels_, place_); }), c.loaded);
+  EXPECT_EQ(error_of([&] { finish_game("Ann", 6, 5); }), c.saved);
   EXPECT_TRUE(fs::is_symlink("data.nxr"));
-  if (c.followed) {
-    EXPECT_EQ(loaded, 0);
-    EXPECT_EQ(saved, 0);
-    EXPECT_EQ(read_file("private"), "Ann\r\n 6 \r\n");
-  } else {
-    EXPECT_EQ(loaded, path_file_access_error);
-    EXPECT_EQ(saved, path_file_access_error);
-    EXPECT_EQ(read_file("private"), "Secret\r\n 5 \r\n");
-  }
+  EXPECT_EQ(read_file("private"), c.saved == 0 ? "Ann\r\n 6 \r\n" : "Secret\r\n 5 \r\n");
   EXPECT_EQ(listing(), "data.nxr private ");
 }
 
@@ -609,6 +652,8 @@ TEST_F(RecordTest, AFailedReadingAgainUnderTheLockEndsTheSave) {
           // own for that.
           finish_game("Ann", 6, 5);
           ::close_range(3, ~0U, 0);
+          // Its folder's descriptor went with the others: found again.
+          place_ = FilePlace();
           const rlimit limit{3 + spare, 3 + spare};
           return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
         },
@@ -642,7 +687,7 @@ TEST_F(RecordTest, AnEnormousHolderLineIsReadInBoundedMemory) {
 #endif
   const std::string holder(10'000'000, 'N');
   write_file("data.nxr", holder + "\r\n 3 \r\n");
-  load_record(game_, channels_);
+  load_record(game_, channels_, place_);
   EXPECT_EQ(game_.record_holder, holder.substr(0, 255));
   EXPECT_EQ(game_.record_score, 3);
   const int error = error_in_child(
@@ -654,10 +699,11 @@ TEST_F(RecordTest, AnEnormousHolderLineIsReadInBoundedMemory) {
       [&] {
         GameState game;
         ChannelTable channels(printer_);
-        load_record(game, channels);
+        FilePlace place;
+        load_record(game, channels, place);
         game.player_name = "Ann";
         game.score = 6;
-        update_record(game, channels, printer_, pause_);
+        update_record(game, channels, printer_, pause_, place);
       });
   EXPECT_EQ(error, 0);
   EXPECT_EQ(read_file("data.nxr"), "Ann\r\n 6 \r\n");
