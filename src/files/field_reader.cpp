@@ -1,9 +1,11 @@
-// Cutting fields out of a file. Every loop takes at least one byte per step
-// and keeps at most the first bytes of the field, so a field of any length is
-// read in time linear in its length and in fixed memory.
+// Cutting fields out of a file. Every loop takes at least one byte per step,
+// so a field of any length is read in time linear in its length; a text
+// keeps at most its first bytes and a number only what can change its
+// value, so the memory of neither grows with blanks, zeros or a long tail.
 #include "files/field_reader.hpp"
 
 #include <optional>
+#include <string_view>
 
 #include "errors/run_time_error.hpp"
 #include "forms/scan.hpp"
@@ -18,6 +20,7 @@ constexpr std::uint8_t double_quote = 34;
 constexpr std::uint8_t carriage_return = 13;
 constexpr std::uint8_t line_feed = 10;
 constexpr std::uint8_t null_byte = 0;
+constexpr std::uint8_t tab = 9;
 
 using Byte = std::optional<std::uint8_t>;
 
@@ -75,11 +78,19 @@ void collect_quoted(ByteReader& bytes, Text& field) {
   if (byte) end_field(bytes);
 }
 
+// Blanks that a text item skips before its first byte.
+bool is_leading_blank(std::uint8_t byte) { return byte == space || byte == tab; }
+
 // Up to a comma or a carriage return; a line feed alone ends nothing.
-void collect_unquoted(ByteReader& bytes, Byte byte, Text& field) {
+// Leading blanks are not kept, so that any number of them costs nothing and
+// the text's own first bytes are kept. Answers whether a byte other than a
+// space came after the kept bytes: then their trailing spaces are inside
+// the text, not at its end.
+bool collect_unquoted(ByteReader& bytes, Byte byte, Text& field) {
   bool after_line_feed = false;
+  bool more_text = false;
   for (; byte; byte = next(bytes)) {
-    if (*byte == comma) return;
+    if (*byte == comma) break;
     if (*byte == line_feed) {
       after_line_feed = true;
       continue;
@@ -90,11 +101,35 @@ void collect_unquoted(ByteReader& bytes, Byte byte, Text& field) {
         continue;
       }
       take_line_feed(bytes);
-      return;
+      break;
     }
     after_line_feed = false;
-    keep(field, *byte);
+    if (field.empty() && is_leading_blank(*byte)) continue;
+    // A text that begins with a double quote reads as quoted, and the quote
+    // is not the text's.
+    const std::size_t limit = longest_field + (field.starts_with('"') ? 1 : 0);
+    if (field.size() < limit) {
+      field.push_back(static_cast<char>(*byte));
+    } else if (*byte != space) {
+      more_text = true;
+    }
   }
+  return more_text;
+}
+
+// The bytes that a number, in either of its forms, may hold: the first byte
+// of a field outside these ends the number, and nothing after it can
+// change the value.
+bool may_be_in_a_number(std::uint8_t byte) {
+  constexpr std::string_view number_bytes = "0123456789.+-EeDd!#%&HhOoAaBbCcFf\t\n\r";
+  return number_bytes.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+// Leading zeros count for nothing but the one that shows there is a digit.
+bool is_extra_leading_zero(const Text& field, std::uint8_t byte) {
+  if (byte != '0') return false;
+  const std::string_view kept = field;
+  return kept == "0" || kept == "+0" || kept == "-0";
 }
 
 }  // namespace
@@ -105,17 +140,22 @@ Text read_text_field(ByteReader& bytes) {
   if (*first == double_quote) {
     field.push_back('"');
     collect_quoted(bytes, field);
-  } else {
-    collect_unquoted(bytes, first, field);
+  } else if (collect_unquoted(bytes, first, field) && !field.starts_with('"')) {
+    // Longer than a typed line: its first bytes, trailing spaces and all.
+    return field;
   }
   std::size_t position = 0;
   return scan_text_item(field, position);
 }
 
+// The number's bytes are kept whole, as an unbounded reader would read them,
+// but for what cannot change the value: blanks before it, leading zeros, and
+// whatever follows the first byte that ends it.
 Number read_number_field(ByteReader& bytes) {
   Byte byte = first_byte_of_field(bytes);
   Text field;
   bool after_line_feed = false;
+  bool number_ended = false;
   for (; byte; byte = next(bytes)) {
     if (*byte == comma) break;
     if (*byte == space) {
@@ -132,7 +172,10 @@ Number read_number_field(ByteReader& bytes) {
     }
     // A line feed stays: the number's grammar reads it as a blank.
     after_line_feed = *byte == line_feed;
-    keep(field, *byte);
+    if (number_ended || is_extra_leading_zero(field, *byte)) continue;
+    if (field.empty() && (*byte == tab || *byte == line_feed)) continue;
+    field.push_back(static_cast<char>(*byte));
+    number_ended = !may_be_in_a_number(*byte);
   }
   std::size_t position = 0;
   return scan_number(field, position);

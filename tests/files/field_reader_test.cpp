@@ -100,6 +100,30 @@ const FieldCase field_cases[] = {
     {"number_longer_than_a_typed_line",
      " 12" + std::string(300, 'x') + ",Bo\r\n",
      {number(12), text("Bo")}},
+    // What is dropped of a long field never changes a value: blanks before
+    // a text and the zeros of a number are not counted against its bytes,
+    // and a number is read whole.
+    {"zeros_before_a_score", std::string(260, '0') + "5\r\n", {number(5)}},
+    {"zeros_after_a_sign", "-" + std::string(300, '0') + "7\r\n", {number(-7)}},
+    {"long_exponent", "1E" + std::string(300, '0') + "5\r\n", {number(100000)}},
+    {"long_mantissa_brought_back_by_its_exponent",
+     "1" + std::string(300, '0') + "E-300\r\n",
+     {number(1)}},
+    {"only_zeros", std::string(1000, '0') + "\r\n", {number(0)}},
+    {"zeros_before_a_type_mark", std::string(400, '0') + "%\r\n", {number(0)}},
+    {"tabs_before_a_name", std::string(255, '\t') + "Bob\r\n 3 \r\n", {text("Bob"), number(3)}},
+    {"blanks_before_a_name", std::string(300, ' ') + "\t \t" + "Bob\r\n", {text("Bob")}},
+    {"tabs_before_a_quoted_name",
+     std::string(300, '\t') + "\"Ann Lee  \"\r\n 4 \r\n",
+     {text("Ann Lee  "), number(4)}},
+    // Spaces inside a long text are the text's even where the first bytes
+    // end with them; only at the text's end do they go.
+    {"spaces_inside_a_long_text",
+     "A" + std::string(300, ' ') + "B\r\n",
+     {text("A" + std::string(254, ' '))}},
+    {"spaces_at_the_end_of_a_long_text",
+     std::string(254, 'a') + std::string(300, ' ') + "\r\n",
+     {text(std::string(254, 'a'))}},
 };
 
 class FieldReaderTest : public ::testing::TestWithParam<std::tuple<FieldCase, std::size_t>> {};
