@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "errors/run_time_error.hpp"
 #include "files/file_replacement.hpp"
@@ -59,6 +61,38 @@ int place_afresh(const Replacement& replacement) {
   if (errno != EINVAL && errno != ENOSYS) return errno;
 #endif
   return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
+}
+
+// The old content of a file about to be rewritten in place, to be put back
+// if the new bytes cannot all be written: up to this many bytes, which any
+// record holds less than.
+constexpr std::size_t longest_kept_content = 64 * 1024;
+
+std::optional<std::string> content_of(FileHandle& file) {
+  std::int64_t size = 0;
+  if (file.size(size) != 0 || size > static_cast<std::int64_t>(longest_kept_content)) {
+    return std::nullopt;
+  }
+  std::string content(static_cast<std::size_t>(size), '\0');
+  std::size_t filled = 0;
+  if (file.seek(0) != 0) return std::nullopt;
+  while (filled < content.size()) {
+    std::size_t count = 0;
+    if (file.read_some(content.data() + filled, content.size() - filled, count) != 0 ||
+        count == 0) {
+      return std::nullopt;
+    }
+    filled += count;
+  }
+  return content;
+}
+
+// After a write in place that stopped part of the way (a full disk, a limit
+// on the file's size): the old bytes back over what was written, as far as
+// the host takes them, so that the file still holds the old record.
+void put_back(FileHandle& file, const std::optional<std::string>& old) {
+  if (!old || file.seek(0) != 0) return;
+  if (file.write_all(old->data(), old->size()) == 0) file.cut_here();
 }
 
 }  // namespace
@@ -129,12 +163,16 @@ void FileChannel::write_out() {
   }
   if (rewind_pending_) {
     rewind_pending_ = false;
+    old_content_ = content_of(file_);
     if (const int failure = file_.seek(0)) fail(FileStep::seek, failure);
   }
   if (waiting_ == 0) return;
   const std::size_t count = waiting_;
   waiting_ = 0;
-  if (const int failure = file_.write_all(buffer_.get(), count)) fail(FileStep::write, failure);
+  if (const int failure = file_.write_all(buffer_.get(), count)) {
+    if (replacement_) put_back(file_, old_content_);
+    fail(FileStep::write, failure);
+  }
 }
 
 void FileChannel::close() {
@@ -203,6 +241,7 @@ void FileChannel::copy_into_place() {
     raise_error(path_file_access_error);
   }
   if (const int failure = file_.seek(0)) fail(FileStep::seek, failure);
+  const std::optional<std::string> old = content_of(place);
   if (const int failure = place.seek(0)) fail(FileStep::seek, failure);
   for (;;) {
     std::size_t count = 0;
@@ -210,7 +249,10 @@ void FileChannel::copy_into_place() {
       fail(FileStep::read, failure);
     }
     if (count == 0) break;
-    if (const int failure = place.write_all(buffer_.get(), count)) fail(FileStep::write, failure);
+    if (const int failure = place.write_all(buffer_.get(), count)) {
+      put_back(place, old);
+      fail(FileStep::write, failure);
+    }
   }
   finish_in_place(place);
   if (const int failure = place.close()) fail(FileStep::close, failure);

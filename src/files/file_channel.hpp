@@ -95,6 +95,9 @@ class FileChannel final : public PrintChannel, private BlockSource {
   // where another descriptor of the file may have read meanwhile.
   bool rewind_pending_;
   std::int64_t read_so_far_ = 0;
+  // What a file rewritten in place held before, to be put back if the new
+  // bytes cannot all be written; nothing where it was too long to keep.
+  std::optional<std::string> old_content_;
   std::optional<Replacement> replacement_;
   ByteReader reader_;
 };

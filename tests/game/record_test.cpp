@@ -754,6 +754,45 @@ TEST_F(InPlaceTest, ARecordMountedOnItsOwn) {
   expect_rewritten_in_place();
 }
 
+// A rewrite in place that cannot write all of its new bytes (here a limit on
+// the file's size between the old record's length and the new one's) leaves
+// the old record whole, and says so; by either way in.
+TEST_F(InPlaceTest, ALongerRecordThatDoesNotFitLeavesTheOldOne) {
+  const std::string record = (directory_ / "data.nxr").string();
+  const bool immutable_folder = testing::make_immutable(directory_.string());
+  const int error = error_in_child(
+      [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{12, 12};
+        if (!immutable_folder &&
+            !(::unshare(CLONE_NEWNS) == 0 &&
+              ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+              ::mount(record.c_str(), record.c_str(), nullptr, MS_BIND, nullptr) == 0)) {
+          return false;
+        }
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+      },
+      [&] { finish_game("Annabelle", 6, 5); });
+  testing::make_mutable(directory_.string());
+  if (error == -1) GTEST_SKIP() << "neither chattr +i nor a private mount namespace here";
+  EXPECT_EQ(error, disk_full);
+  EXPECT_EQ(read_file("data.nxr"), "Bob\r\n 5 \r\n");
+  EXPECT_EQ(listing(), "data.nxr ");
+}
+
+// A record with a second name, such as a hard link planted in a shared
+// folder to someone's other file, is never written in place: that file
+// would change with it.
+TEST_F(InPlaceTest, ARecordWithAnotherNameIsNotWrittenInPlace) {
+  fs::create_directory("elsewhere");
+  ASSERT_EQ(::link("data.nxr", "elsewhere/notes"), 0);
+  if (!testing::make_immutable(directory_.string())) GTEST_SKIP() << "chattr +i is not supported";
+  const int error = error_of([&] { finish_game("Ann", 6, 5); });
+  testing::make_mutable(directory_.string());
+  EXPECT_EQ(error, path_file_access_error);
+  EXPECT_EQ(read_file("elsewhere/notes"), "Bob\r\n 5 \r\n");
+}
+
 // A refused or failed replacement: the error, the old record whole, no new
 // file left behind, and the record in memory unchanged.
 class RefusedUpdateTest : public RecordTest {
