@@ -7,9 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-
 #include <cerrno>
+#include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
@@ -54,7 +53,7 @@ int place_afresh(const Replacement& replacement) {
     return 0;
   }
   if (errno == EEXIST) return EEXIST;
-  // A file system without second names.
+    // A file system without second names.
 #if defined(RENAME_NOREPLACE)
   if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno == EEXIST) return EEXIST;

@@ -142,8 +142,9 @@ Found follow(const FileHandle& folder, const Link& link, bool last, Walk& walk) 
     walk.foreign_maker = link.maker;
   }
   const bool absolute = link.target.front() == '/';
-  Found found = resolve_parts(absolute ? start_folder(true, walk.step) : duplicate_folder(folder, walk.step),
-                              parts_of(link.target), walk);
+  Found found =
+      resolve_parts(absolute ? start_folder(true, walk.step) : duplicate_folder(folder, walk.step),
+                    parts_of(link.target), walk);
   if (last) {
     if (!trusted && owner_at(found.folder.descriptor(), found.name) != link.maker) {
       raise_error(path_file_access_error);

@@ -18,9 +18,9 @@ namespace ninthwise {
 struct FilePlace {
   bool is_located() const { return folder.is_open(); }
 
-  Text full_name;      // the completed name, which tells two channels' files apart
-  FileHandle folder;   // the folder that holds the file, opened to look up names only
-  std::string name;    // the file's name in it, a single part
+  Text full_name;     // the completed name, which tells two channels' files apart
+  FileHandle folder;  // the folder that holds the file, opened to look up names only
+  std::string name;   // the file's name in it, a single part
   // A symbolic link that another user made led here: its maker must own the
   // file, and nothing is written through it.
   std::optional<uid_t> foreign_link_maker;

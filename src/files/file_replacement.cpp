@@ -40,9 +40,8 @@ bool is_new_file_name(std::string_view name, const std::string& prefix) {
     return false;
   }
   const std::string_view random = name.substr(prefix.size());
-  return std::all_of(random.begin(), random.end(), [](char c) {
-    return random_characters.find(c) != std::string_view::npos;
-  });
+  return std::all_of(random.begin(), random.end(),
+                     [](char c) { return random_characters.find(c) != std::string_view::npos; });
 }
 
 std::string random_end() {

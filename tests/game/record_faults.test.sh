@@ -75,13 +75,13 @@ occurrence() {
 # system in record_refusals.
 fault_cases=(
   "openat|\\.data\\.nxr\\.new-.*O_CREAT|ENOSPC|Too many files|old"
-  "openat|\"data\\.nxr\", O_WRONLY|EROFS|Permission denied|old"
-  "openat|\"data\\.nxr\", O_WRONLY|ETXTBSY|Permission denied|old"
-  "ftruncate|\\.data\\.nxr\\.new-|EIO|Device fault|old"
+  "openat|\"data\\.nxr\", O_RDWR|EROFS|Permission denied|old"
+  "openat|\"data\\.nxr\", O_RDWR|ETXTBSY|Permission denied|old"
+  "renameat|\\.data\\.nxr\\.new-|EIO|Device I/O error|old"
   "fchmod|\\.data\\.nxr\\.new-|EPERM|Path/File access error|old"
   "fsync|\\.data\\.nxr\\.new-|EIO|Device fault|old"
   "fsync|\\.data\\.nxr\\.new-|ENOSPC|Disk full|old"
-  "rename|\\.data\\.nxr\\.new-|ENOSPC|Too many files|old"
+  "renameat|\\.data\\.nxr\\.new-|ENOSPC|Too many files|old"
   # The record read again under the lock fails: the save ends there, and a
   # lower score never takes the place of a record it could not see.
   "read|data\\.nxr>@2|EIO|Device I/O error|old"
@@ -95,19 +95,24 @@ fault_cases=(
   "openat|\\.data\\.nxr\\.new-.*O_CREAT|EACCES|-|in place"
   "openat|\\.data\\.nxr\\.new-.*O_CREAT|EPERM|-|in place"
   "openat|\\.data\\.nxr\\.new-.*O_CREAT|EROFS|-|in place"
-  "rename|\\.data\\.nxr\\.new-|EACCES|-|in place"
-  "rename|\\.data\\.nxr\\.new-|EPERM|-|in place"
-  "rename|\\.data\\.nxr\\.new-|EBUSY|-|in place"
-  "rename|\\.data\\.nxr\\.new-|EXDEV|-|in place"
+  "renameat|\\.data\\.nxr\\.new-|EACCES|-|in place"
+  "renameat|\\.data\\.nxr\\.new-|EPERM|-|in place"
+  "renameat|\\.data\\.nxr\\.new-|EBUSY|-|in place"
+  "renameat|\\.data\\.nxr\\.new-|EXDEV|-|in place"
 )
-# A lock on the record that another process never gives back: the save
-# gives up after a few seconds.
+# A lock on the record that another save never gives back: the save gives
+# up after a few seconds.
+mkdir held
+cd held
 printf '%s' "$old" >data.nxr
-play "$ann_scores_1" strace -f -qq -o /dev/null -e trace=flock -e inject=flock:error=EAGAIN
+nw_hold_record_lock
+play "$ann_scores_1"
 expect_output "record locked for good" "Permission denied in module NIVO"
 [ "$status" -eq 0 ] || nw_fail "record locked for good: exit status $status"
 expect_record "record locked for good" "$old"
 expect_no_leftovers "record locked for good"
+cd ..
+rm -rf held
 
 for entry in "${fault_cases[@]}"; do
   IFS='|' read -r call pattern error message after <<<"$entry"

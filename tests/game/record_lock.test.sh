@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# A record whose lock another process holds and never gives back (a reader
-# holding shared locks on the folder and on the record): the game is never
-# frozen. A TERM during the save's wait ends it at once, by that signal; left
-# alone, the save gives up after a few seconds with "Permission denied". The
-# record stays as it was either way.
+# A record whose lock another process holds and never gives back, as a save
+# stopped half-way would: the game is never frozen. A TERM during the save's
+# wait ends it at once, by that signal; left alone, the save gives up after a
+# few seconds with "Permission denied". The record stays as it was either
+# way. A process that may only read the record holds every lock it can on it
+# for good: the save neither waits for it nor fails.
 source "$NINTHWISE_SOURCE/tests/support/record_runs.bash"
 nw_strict
 record_setup
-command -v flock >/dev/null || nw_skip "flock is not installed"
+command -v python3 >/dev/null || nw_skip "python3 is not installed"
 
 old=$'Noname\r\n 0 \r\n'
 printf '%s' "$old" >data.nxr
@@ -53,4 +54,16 @@ expect_output "no signal" "Your score is 1 "
 expect_output "no signal" "Permission denied in module NIVO"
 expect_record "no signal" "$old"
 expect_no_leftovers "no signal"
+
+# Under a reader's locks, in a folder of its own.
+mkdir read
+cd read
+printf '%s' "$old" >data.nxr
+nw_hold_record_lock reader
+start_game
+nw_poll 20 gone || true
+end_game "reader"
+expect_clean_end "reader"
+expect_record "reader" $'Ann\r\n 1 \r\n'
+expect_no_leftovers "reader"
 nw_finish

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # At the terminal: a game whose save waits for a record locked by another
-# process (a reader of the folder and of the record that never lets go) is
+# process (a save stopped half-way, which never lets go) is
 # ended by TERM during that wait as at any wait: the terminal given back
 # with its cursor shown, death by the signal, the record as it was.
 source "$NINTHWISE_SOURCE/tests/support/tmux.bash"
 source "$NINTHWISE_SOURCE/tests/support/game_steps.bash"
-command -v flock > /dev/null || nw_skip "flock is not installed"
+command -v python3 > /dev/null || nw_skip "python3 is not installed"
 nw_setup
 cd "$NW_DIR"
 

@@ -203,8 +203,8 @@ const RecheckCase recheck_cases[] = {
     {"score_that_overflows", "Cy\r\n1E+40\r\n", "Cy\r\n1E+40\r\n", "Bob", 5, overflow},
     {"score_of_the_wrong_type", "Cy\r\n2.5%\r\n", "Cy\r\n2.5%\r\n", "Bob", 5, type_mismatch},
     // Someone's other file in the record's place.
-    {"a_key_file", "ssh-ed25519 AAAAC3Nza me@host\n", "ssh-ed25519 AAAAC3Nza me@host\n", "Bob",
-     5, input_past_end},
+    {"a_key_file", "ssh-ed25519 AAAAC3Nza me@host\n", "ssh-ed25519 AAAAC3Nza me@host\n", "Bob", 5,
+     input_past_end},
 };
 
 class RecheckRecordTest : public RecordTest, public ::testing::WithParamInterface<RecheckCase> {};
@@ -594,8 +594,8 @@ const TrustCase trust_cases[] = {
     {"planted_by_a_co_player", co_player, 0, 0, path_file_access_error, path_file_access_error},
     {"made_by_the_folders_owner", co_player, co_player, 0, path_file_access_error,
      path_file_access_error},
-    {"leading_to_a_third_players_file", co_player, co_player, other_player,
-     path_file_access_error, path_file_access_error},
+    {"leading_to_a_third_players_file", co_player, co_player, other_player, path_file_access_error,
+     path_file_access_error},
     {"leading_to_its_makers_file", co_player, 0, co_player, 0, path_file_access_error},
     {"made_by_the_player", 0, co_player, co_player, 0, 0},
 };

@@ -32,8 +32,10 @@
 #   nw_on_exit COMMAND       Run COMMAND on exit, before the folder goes.
 #   nw_private_mounts_work   Whether a private mount namespace with a mount
 #                            in it works here (a skip's reason if not).
-#   nw_hold_record_lock      Another reader of the current folder and its
-#                            data.nxr that holds shared locks on both.
+#   nw_hold_record_lock [reader [COMMAND...]]
+#                            Another process that holds the lock of the
+#                            current folder's data.nxr as a stopped save
+#                            would, or as a mere reader of it can.
 #
 # Every helper is safe under `set -e`. How the folder goes is scratch.bash's.
 
@@ -129,17 +131,30 @@ nw_scratch() {
 
 nw_on_exit() { NW_ON_EXIT+=("$1"); }
 
-# Another process that reads the current folder and its record data.nxr and
-# never lets go: shared locks on both, held until the test ends, so that a
-# save of the record waits for its lock. Returns once the locks are held.
+# Another process that holds the lock of the record data.nxr in the current
+# folder as a save does, and never lets go (a save stopped half-way): a
+# write lock, held until the test ends, so that a save of the record waits
+# for it. With the argument "reader", a process that may only read the
+# record and holds every lock it can take on it instead: a shared and an
+# exclusive one of flock's kind cannot both be had, so the exclusive one,
+# and a read lock. Any further arguments are a command it runs under
+# (setpriv ...). Returns once the locks are held.
 nw_hold_record_lock() {
-  (
-    exec 8< . 9< data.nxr
-    flock -s 8
-    flock -s 9
-    exec sleep 300
-  ) &
+  local how=${1:-save} held=$NW_DIR/.lock-held.$RANDOM
+  shift || true
+  "$@" python3 -c '
+import fcntl, os, sys, time
+how = sys.argv[1]
+record = os.open("data.nxr", os.O_RDWR if how == "save" else os.O_RDONLY)
+if how == "save":
+    fcntl.lockf(record, fcntl.LOCK_EX | fcntl.LOCK_NB)
+else:
+    fcntl.flock(record, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    fcntl.lockf(record, fcntl.LOCK_SH | fcntl.LOCK_NB)
+os.write(3, b"held")
+time.sleep(300)
+' "$how" < /dev/null 3> "$held" &
   # Killed by its id.
   nw_on_exit "kill $! 2> /dev/null || true"
-  nw_poll 5 bash -c '! flock -n -x data.nxr true' || nw_fail "the reader took no lock"
+  nw_poll 5 test -s "$held" || nw_fail "the $how took no lock"
 }
