@@ -106,7 +106,7 @@ FileChannel::FileChannel(FileHandle file, ChannelMode mode, Text full_name, std:
       // A replacement's new file is empty, and a file rewritten in place is
       // cut only after its new bytes.
       cut_pending_(mode == ChannelMode::writing && !replacement),
-      rewind_pending_(replacement && replacement->new_name.empty()),
+      in_place_(replacement && replacement->new_name.empty()),
       replacement_(std::move(replacement)),
       reader_(*this, std::span<char>(buffer_.get(), buffer_size)) {}
 
@@ -160,18 +160,15 @@ void FileChannel::write_out() {
     cut_pending_ = false;
     if (const int failure = file_.cut_here()) fail(FileStep::write, failure);
   }
-  if (rewind_pending_) {
-    rewind_pending_ = false;
-    old_content_ = content_of(file_);
-    if (const int failure = file_.seek(0)) fail(FileStep::seek, failure);
-  }
   if (waiting_ == 0) return;
   const std::size_t count = waiting_;
   waiting_ = 0;
-  if (const int failure = file_.write_all(buffer_.get(), count)) {
-    if (replacement_) put_back(file_, old_content_);
-    fail(FileStep::write, failure);
+  // Rewritten in place: the whole new content goes in at the commit.
+  if (in_place_) {
+    in_place_content_.append(buffer_.get(), count);
+    return;
   }
+  if (const int failure = file_.write_all(buffer_.get(), count)) fail(FileStep::write, failure);
 }
 
 void FileChannel::close() {
@@ -183,17 +180,48 @@ void FileChannel::close() {
   if (const int failure = file_.close()) fail(FileStep::close, failure);
 }
 
-// The new bytes are in from the file's start: what the old content had
-// beyond them is cut only now, then everything flushed to the disk.
-void FileChannel::finish_in_place(FileHandle& place) {
+// The file's content becomes the new one in steps that each leave a record
+// in it, for a kill, a full disk or a limit on the file's size at any
+// moment: first the part of the new content that lies beyond the old one's
+// end, after the old record, where no reader looks; then the rest over the
+// old content, from the start; then the cut after the new bytes and the
+// flush. A failure puts back what it changed, as far as the host lets it.
+void FileChannel::rewrite_in_place(FileHandle& place, std::string_view content) {
+  struct stat status {};
+  if (::fstat(place.descriptor(), &status) != 0) fail(FileStep::examine, errno);
+  // A file with other names is someone's other file too.
+  if (status.st_nlink != 1) {
+    give_up();
+    raise_error(path_file_access_error);
+  }
+  const auto old_size = static_cast<std::size_t>(status.st_size);
+  const std::optional<std::string> old = content_of(place);
+  if (content.size() > old_size) {
+    const std::string_view beyond = content.substr(old_size);
+    int failure = place.seek(static_cast<std::int64_t>(old_size));
+    if (failure == 0) failure = place.write_all(beyond.data(), beyond.size());
+    if (failure != 0) {
+      if (place.seek(static_cast<std::int64_t>(old_size)) == 0) place.cut_here();
+      fail(FileStep::write, failure);
+    }
+  }
+  const std::string_view over = content.substr(0, std::min(old_size, content.size()));
+  if (const int failure = place.seek(0)) fail(FileStep::seek, failure);
+  if (const int failure = place.write_all(over.data(), over.size())) {
+    put_back(place, old);
+    fail(FileStep::write, failure);
+  }
+  if (const int failure = place.seek(static_cast<std::int64_t>(content.size()))) {
+    fail(FileStep::seek, failure);
+  }
   if (const int failure = place.cut_here()) fail(FileStep::write, failure);
   if (const int failure = place.sync()) fail(FileStep::sync, failure);
 }
 
 bool FileChannel::commit_replacement() {
   write_out();
-  if (replacement_->new_name.empty()) {
-    finish_in_place(file_);
+  if (in_place_) {
+    rewrite_in_place(file_, in_place_content_);
     if (const int failure = file_.close()) fail(FileStep::close, failure);
     replacement_.reset();
     return true;
@@ -225,36 +253,16 @@ bool FileChannel::commit_replacement() {
   return true;
 }
 
-// The new file, whole on the disk, is copied over the old one's content
-// from its start, which is then cut after the new bytes and flushed. The
-// new file goes in any case. A file with other names is not written.
+// The new file, whole on the disk, is written over the old one's content.
+// The new file goes in any case.
 void FileChannel::copy_into_place() {
   Replacement& replacement = *replacement_;
   ::unlinkat(replacement.folder.descriptor(), replacement.new_name.c_str(), 0);
   replacement.new_name.clear();
-  FileHandle& place = replacement.record;
-  struct stat status {};
-  if (::fstat(place.descriptor(), &status) != 0) fail(FileStep::examine, errno);
-  if (status.st_nlink != 1) {
-    give_up();
-    raise_error(path_file_access_error);
-  }
-  if (const int failure = file_.seek(0)) fail(FileStep::seek, failure);
-  const std::optional<std::string> old = content_of(place);
-  if (const int failure = place.seek(0)) fail(FileStep::seek, failure);
-  for (;;) {
-    std::size_t count = 0;
-    if (const int failure = file_.read_some(buffer_.get(), buffer_size_, count)) {
-      fail(FileStep::read, failure);
-    }
-    if (count == 0) break;
-    if (const int failure = place.write_all(buffer_.get(), count)) {
-      put_back(place, old);
-      fail(FileStep::write, failure);
-    }
-  }
-  finish_in_place(place);
-  if (const int failure = place.close()) fail(FileStep::close, failure);
+  const std::optional<std::string> content = content_of(file_);
+  if (!content) fail(FileStep::read, EIO);
+  rewrite_in_place(replacement.record, *content);
+  if (const int failure = replacement.record.close()) fail(FileStep::close, failure);
   file_.discard();
   replacement_.reset();
 }

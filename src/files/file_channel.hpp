@@ -80,7 +80,7 @@ class FileChannel final : public PrintChannel, private BlockSource {
   void store(char byte);
   void write_out();
   void copy_into_place();
-  void finish_in_place(FileHandle& place);
+  void rewrite_in_place(FileHandle& place, std::string_view content);
   [[noreturn]] void fail(FileStep step, int host_error);
   void give_up();
 
@@ -91,13 +91,10 @@ class FileChannel final : public PrintChannel, private BlockSource {
   std::unique_ptr<char[]> buffer_;
   std::size_t waiting_ = 0;  // bytes in the buffer not yet written out
   bool cut_pending_;
-  // Rewritten in place: the first write-out starts at the file's start,
-  // where another descriptor of the file may have read meanwhile.
-  bool rewind_pending_;
+  // Rewritten in place: the new content is kept until the commit writes it.
+  bool in_place_;
+  std::string in_place_content_;
   std::int64_t read_so_far_ = 0;
-  // What a file rewritten in place held before, to be put back if the new
-  // bytes cannot all be written; nothing where it was too long to keep.
-  std::optional<std::string> old_content_;
   std::optional<Replacement> replacement_;
   ByteReader reader_;
 };
