@@ -243,6 +243,7 @@ bool refused_beside(int host_error) {
 }
 
 NewFile create_replacement(FilePlace& place, const Pause& pause) {
+  if (!place.is_located()) raise_error(bad_file_name_or_number);
   // Nothing is written through another user's link.
   if (place.foreign_link_maker || place.name == "." || place.name == "..") {
     raise_error(path_file_access_error);

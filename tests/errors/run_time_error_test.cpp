@@ -79,6 +79,7 @@ struct Services : testing::ConsoleFixture {
       : ConsoleFixture(
             testing::TestConsole::Setup{.input_is_console = false, .output_is_console = false}) {}
   ChannelTable channels{printer};
+  FilePlace nowhere;  // located nowhere: a replacement there fails at once
 };
 
 enum class Fault { output_fails, in_the_call };
@@ -115,7 +116,9 @@ TEST(ErrorLocation, OfAServiceIsItsCall) {
       {"select_write_channel", __LINE__, [](auto& s) { s.channels.select_write_channel(7); }, call},
       {"open_replaced", __LINE__, [](auto& s) { s.channels.open_replaced(7, 8); }, call},
       {"commit_replacement", __LINE__, [](auto& s) { s.channels.commit_replacement(7); }, call},
-      {"open_replacement", __LINE__, [](auto& s) { s.channels.open_replacement("", 3, {}); }, call},
+      {"open_replacement", __LINE__, [](auto& s) { s.channels.open_replacement(s.nowhere, 3, {}); },
+       call},
+      {"locate_file", __LINE__, [](auto& s) { s.channels.locate_file("", reading); }, call},
       {"to_long", __LINE__, [](auto&) { to_long(1e20); }, call},
       {"long_divide", __LINE__, [](auto&) { long_divide(1, 0); }, call},
       {"long_remainder", __LINE__, [](auto&) { long_remainder(1, 0); }, call},

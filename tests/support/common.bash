@@ -35,7 +35,8 @@
 #   nw_hold_record_lock [reader [COMMAND...]]
 #                            Another process that holds the lock of the
 #                            current folder's data.nxr as a stopped save
-#                            would, or as a mere reader of it can.
+#                            would, or as a mere reader of it can; its
+#                            process id in NW_LOCK_HOLDER.
 #
 # Every helper is safe under `set -e`. How the folder goes is scratch.bash's.
 
@@ -140,9 +141,11 @@ nw_on_exit() { NW_ON_EXIT+=("$1"); }
 # and a read lock. Any further arguments are a command it runs under
 # (setpriv ...). Returns once the locks are held.
 nw_hold_record_lock() {
-  local how=${1:-save} held=$NW_DIR/.lock-held.$RANDOM
+  local how=${1:-save} held=$NW_DIR/.lock-held.$RANDOM python
   shift || true
-  "$@" python3 -c '
+  # The system's own, which other users may run too.
+  python=$(PATH=/usr/bin:/bin:$PATH command -v python3)
+  "$@" "$python" -c '
 import fcntl, os, sys, time
 how = sys.argv[1]
 record = os.open("data.nxr", os.O_RDWR if how == "save" else os.O_RDONLY)
@@ -154,7 +157,8 @@ else:
 os.write(3, b"held")
 time.sleep(300)
 ' "$how" < /dev/null 3> "$held" &
-  # Killed by its id.
+  # Killed by its id, by the test or at its end.
+  NW_LOCK_HOLDER=$!
   nw_on_exit "kill $! 2> /dev/null || true"
   nw_poll 5 test -s "$held" || nw_fail "the $how took no lock"
 }

@@ -12,6 +12,11 @@
 #   play_as USER GROUPS KEYS [COMMAND...]
 #                            The same as another player (needs_other_players
 #                            first).
+#   keys_scoring NAME SCORE  The keys of a game by NAME that scores SCORE.
+#   start_game_as USER GROUPS NAME SCORE, send_last_pick NAME,
+#   wait_for_game NAME, finish_game_of NAME
+#                            A game as another player that waits before its
+#                            last pick while the test acts.
 #   expect_record, expect_output, expect_no_leftovers, expect_clean_end,
 #   expect_owners            Checks of the record and of the last run.
 #
@@ -130,4 +135,65 @@ expect_owners() {
   local what=$1 expected=$2 actual
   actual=$(stat -c '%u:%g %a' data.nxr)
   [ "$actual" = "$expected" ] || nw_fail "$what: record is $actual, expected $expected"
+}
+
+# The winning pick of each of the first turns at the frozen clock.
+winning_picks=(2 2 2 1 1 2 2 2 1 1 1 2 2 1 1 1 2 1 1 1 1)
+
+# The keys of a game by NAME that scores SCORE (at most 20), then no retry.
+keys_scoring() {
+  local name=$1 score=$2 keys i
+  keys="k$name"$'\r'k
+  for ((i = 0; i < score; i++)); do keys+="${winning_picks[i]}"$'\r'; done
+  printf '%s' "$keys$((3 - winning_picks[score]))"$'\r'n$'\r'
+}
+
+# Starts a game as that user (as play_as) by NAME that wins SCORE turns and
+# then waits for its losing pick on a pipe of its own, so that the test may
+# act while the game runs; its output goes to $io/out.NAME. finish_game_of
+# NAME sends the pick (send_last_pick) and waits for the game (wait_for_game).
+start_game_as() {
+  local user=$1 groups=$2 name=$3 score=$4 keys i fd
+  keys="k$name"$'\r'k
+  for ((i = 0; i < score; i++)); do keys+="${winning_picks[i]}"$'\r'; done
+  mkfifo "$io/keys.$name"
+  ("${private_shm[@]}" setpriv --reuid="$user" --regid="$user" --groups="${groups:-$user}" \
+    "${frozen_clock[@]}" "$others_bin/ninthwise" <"$io/keys.$name" >"$io/out.$name" \
+    2>"$io/err.$name"
+    exit $?) 2>/dev/null &
+  game_pids[$name]=$!
+  exec {fd}>"$io/keys.$name"
+  game_keys[$name]=$fd
+  game_scores[$name]=$score
+  printf '%s' "$keys" >&"$fd"
+  nw_poll 10 game_waits_for_its_pick "$name" || nw_fail "$name's game did not start"
+}
+declare -A game_pids game_keys game_scores
+
+# The losing pick of a game that start_game_as started, and no retry.
+send_last_pick() {
+  local score=${game_scores[$1]}
+  printf '%s\r' "$((3 - winning_picks[score]))" n >&"${game_keys[$1]}"
+}
+
+# Waits for the game, whose last pick was sent, and leaves its exit status in
+# status and its output in $io/out, as play_as does.
+wait_for_game() {
+  local name=$1 fd=${game_keys[$1]}
+  exec {fd}>&-
+  status=0
+  wait "${game_pids[$name]}" || status=$?
+  rm -f "$io/keys.$name"
+  cp "$io/out.$name" "$io/out"
+}
+
+finish_game_of() {
+  send_last_pick "$1"
+  wait_for_game "$1"
+}
+
+# The game has read the record and waits for its losing pick.
+game_waits_for_its_pick() {
+  local out=$io/out.$1
+  grep -q "GO!" "$out" 2>/dev/null && [ "$(grep -c 'Yeah!' "$out")" -ge "${game_scores[$1]}" ]
 }
