@@ -85,6 +85,7 @@ bool record_is_missing() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ninthwise::give_up_set_id_rights();
   make_standard_streams_valid();
   const std::optional<std::string> fresh_record = find_fresh_record(argc > 0 ? argv[0] : nullptr);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -148,10 +148,11 @@ void ChannelTable::open_replaced(Long replacement, Long number, CallSite site) t
   reraise_at(error, site);
 }
 
-bool ChannelTable::commit_replacement(Long number, CallSite site) try {
+bool ChannelTable::commit_replacement(Long number, const RecordRank& rank, Number new_rank,
+                                      CallSite site) try {
   const FileChannel* const channel = find(number);
   if (channel == nullptr || !channel->is_replacement()) raise_error(bad_file_name_or_number);
-  return detach(number)->commit_replacement();
+  return detach(number)->commit_replacement(rank, new_rank);
 } catch (RunTimeError& error) {
   reraise_at(error, site);
 }

@@ -70,7 +70,10 @@ class ChannelTable {
   // False, with the channel closed and nothing changed, where the file was
   // missing and another took its name meanwhile: then it is to be replaced
   // again, as it is now.
-  bool commit_replacement(Long number, CallSite site = {});
+  // Without the lock, a record that the rank says is better than new_rank
+  // and that another save put in place meanwhile stays in place.
+  bool commit_replacement(Long number, const RecordRank& rank = {}, Number new_rank = 0,
+                          CallSite site = {});
 
   bool is_open(Long number);
 

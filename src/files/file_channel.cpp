@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -218,7 +219,7 @@ void FileChannel::rewrite_in_place(FileHandle& place, std::string_view content) 
   if (const int failure = place.sync()) fail(FileStep::sync, failure);
 }
 
-bool FileChannel::commit_replacement() {
+bool FileChannel::commit_replacement(const RecordRank& rank, Number new_rank) {
   write_out();
   if (in_place_) {
     rewrite_in_place(file_, in_place_content_);
@@ -236,12 +237,16 @@ bool FileChannel::commit_replacement() {
       return false;
     }
     if (failure != 0) fail(FileStep::rename, failure);
-  } else if (::renameat(folder, replacement.new_name.c_str(), folder, replacement.name.c_str()) !=
-             0) {
-    const int failure = errno;
-    if (!refused_beside(failure)) fail(FileStep::rename, failure);
-    copy_into_place();
-    return true;
+  } else {
+    int failure = ENOTSUP;
+    if (!replacement.locked && rank) failure = exchange_into_place(rank, new_rank);
+    if (failure != 0 &&
+        ::renameat(folder, replacement.new_name.c_str(), folder, replacement.name.c_str()) != 0) {
+      failure = errno;
+      if (!refused_beside(failure)) fail(FileStep::rename, failure);
+      copy_into_place();
+      return true;
+    }
   }
   replacement.new_name.clear();
   if (const int failure = file_.close()) fail(FileStep::close, failure);
@@ -251,6 +256,52 @@ bool FileChannel::commit_replacement() {
   replacement_.reset();
   if (const int failure = sync_directory(folder_held)) raise_host_error(FileStep::sync, failure);
   return true;
+}
+
+// Without the lock (only readers hold one, or the file system keeps none),
+// another save may take the name between this save's reading again and its
+// rename, and a plain rename would throw that save's better record away. So
+// the new file changes places with the record in one step: the record it
+// displaces comes to the new file's name, still at hand. If that one ranks
+// higher than what was put in place (or is no record), it goes back in the
+// same way, and what comes back then is judged against it in turn; what
+// ranks no higher is removed. Every save holds at most one record at a time and
+// removes only one that is not better than the one it put in place, so the
+// best of the records of saves that cross each other's way is never
+// removed and ends in place, whichever save moves last. Answers 0 once
+// done, or the host's failure of the first change of places (a file system
+// that cannot change places, for one), with nothing changed.
+int FileChannel::exchange_into_place(const RecordRank& rank, Number placed_rank) {
+#if defined(RENAME_EXCHANGE)
+  // Rounds of changing places before a save gives the rest up to the others.
+  constexpr int longest_exchange = 40;
+  Replacement& replacement = *replacement_;
+  const int folder = replacement.folder.descriptor();
+  const char* const held = replacement.new_name.c_str();
+  const char* const name = replacement.name.c_str();
+  for (int round = 0; round < longest_exchange; ++round) {
+    if (::renameat2(folder, held, folder, name, RENAME_EXCHANGE) != 0) {
+      if (round == 0) return errno;
+      fail(FileStep::rename, errno);
+    }
+    // Nothing: no record, or none that can be read, which is not removed.
+    std::optional<Number> displaced_rank;
+    FileHandle displaced(::openat(folder, held, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (displaced.is_open()) {
+      FileChannel reading(std::move(displaced), ChannelMode::reading, full_name_,
+                          channel_buffer_size);
+      displaced_rank = rank(reading.reader());
+    }
+    if (displaced_rank && !(*displaced_rank > placed_rank)) break;
+    placed_rank = displaced_rank.value_or(std::numeric_limits<Number>::infinity());
+  }
+  ::unlinkat(folder, held, 0);
+  return 0;
+#else
+  (void)rank;
+  (void)placed_rank;
+  return ENOTSUP;
+#endif
 }
 
 // The new file, whole on the disk, is written over the old one's content.

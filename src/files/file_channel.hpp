@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "files/byte_reader.hpp"
 #include "files/host_errors.hpp"
 #include "files/host_file.hpp"
+#include "types/number.hpp"
 #include "types/text.hpp"
 
 namespace ninthwise {
@@ -35,7 +37,13 @@ struct Replacement {
   // The file was missing: the new file takes its name only while nothing
   // else has taken it meanwhile.
   bool afresh = false;
+  // The lock is held: no other save runs until this one is done.
+  bool locked = false;
 };
+
+// How good the record that a file holds is, read from the file's start; one
+// whose rank is nothing is no record.
+using RecordRank = std::function<std::optional<Number>(ByteReader&)>;
 
 // Channels read at most this much of a file: the data ends there, so that a
 // file of any size costs a reader the same short time.
@@ -73,13 +81,17 @@ class FileChannel final : public PrintChannel, private BlockSource {
   // the old content or the new at every moment. A failure raises; before the
   // rename the old file stays untouched. Answers false, with nothing
   // changed, when the file was missing and another has taken its name since.
-  bool commit_replacement();
+  // Without the lock, the new file changes places with the file instead of
+  // replacing it, and a displaced file that ranks higher than the new one
+  // goes back (see exchange_into_place).
+  bool commit_replacement(const RecordRank& rank, Number new_rank);
 
  private:
   std::size_t read_block(std::span<char> into) override;
   void store(char byte);
   void write_out();
   void copy_into_place();
+  int exchange_into_place(const RecordRank& rank, Number placed_rank);
   void rewrite_in_place(FileHandle& place, std::string_view content);
   [[noreturn]] void fail(FileStep step, int host_error);
   void give_up();

@@ -268,10 +268,10 @@ NewFile create_replacement(FilePlace& place, const Pause& pause) {
     FileHandle in_place(::fcntl(held.file.descriptor(), F_DUPFD_CLOEXEC, 0));
     if (!in_place.is_open()) raise_host_error(FileStep::open_for_writing, errno);
     return NewFile{std::move(in_place), Replacement{std::move(folder), place.name, std::string(),
-                                                    std::move(held.file), false}};
+                                                    std::move(held.file), false, held.locked}};
   }
-  NewFile created{std::move(file),
-                  Replacement{std::move(folder), place.name, name, std::move(held.file), !exists}};
+  NewFile created{std::move(file), Replacement{std::move(folder), place.name, name,
+                                               std::move(held.file), !exists, held.locked}};
   // The new file is dropped again if anything below fails.
   struct Cleanup {
     NewFile* created;

@@ -1,6 +1,9 @@
 // The program's state and its top.
 #include "game/program.hpp"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -23,6 +26,15 @@ Program::Program(Platform& host)
       end_sequence(host, screen, input_is_console, output_is_console) {
   end_sequence.add_clean_up_step([this] { channels.cancel_selection(); });
   end_sequence.add_closing_step([this] { channels.close_all_channels(); });
+}
+
+void give_up_set_id_rights() {
+  const gid_t group = ::getgid();
+  const uid_t user = ::getuid();
+  // The saved ids too, so that nothing can take the rights back.
+  if (::getegid() != group && ::setregid(group, group) != 0) std::abort();
+  if (::geteuid() != user && ::setreuid(user, user) != 0) std::abort();
+  if (::getegid() != group || ::geteuid() != user) std::abort();
 }
 
 ProgramExit report_startup_failure(Platform& platform, StartupFailure failure) {

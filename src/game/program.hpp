@@ -32,6 +32,11 @@ struct Program {
   FilePlace record_place;
 };
 
+// A program installed set-user-ID or set-group-ID would lend those rights
+// to every data.nxr in every folder it is started in: it gives them up for
+// good, before it opens a file. Aborts where the host refuses.
+void give_up_set_id_rights();
+
 // Runs the game from start to its end on this platform; says how to exit.
 ProgramExit run_program(Platform& platform);
 

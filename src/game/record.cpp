@@ -97,6 +97,17 @@ Record record_held_now(ChannelTable& channels) {
   }
 }
 
+// A record's score, for a save that replaces the record without the lock
+// and meets another save's record; nothing for content that is no record.
+std::optional<Number> rank_of_record(ByteReader& bytes) {
+  try {
+    read_text_field(bytes);
+    return read_number_field(bytes);
+  } catch (const RunTimeError&) {
+    return std::nullopt;
+  }
+}
+
 // Times a missing record may be made afresh by another save first before
 // this save gives up.
 constexpr int longest_creation_race = 40;
@@ -152,7 +163,7 @@ void update_record(GameState& game, ChannelTable& channels, Printer& printer, co
     printer.print_number(game.score, true);
     // A record removed during the game and made afresh by another save
     // meanwhile is measured against in turn.
-    if (channels.commit_replacement(replacing_channel)) break;
+    if (channels.commit_replacement(replacing_channel, rank_of_record, game.score)) break;
   }
   // Later games of this run are measured against the record just written.
   game.record_score = game.score;

@@ -2,7 +2,9 @@
 # What a co-player who may write the record puts in it, each player a bare
 # numeric id: content that is no record, rewritten while a game runs, is
 # never replaced; a record of terabytes costs a start no more than a
-# moment; a field padded past a typed line's length reads as its value.
+# moment; a field padded past a typed line's length reads as its value; a
+# record removed during a game that saves nothing draws no word of a
+# missing record.
 source "$NINTHWISE_SOURCE/tests/support/record_runs.bash"
 nw_strict
 record_setup
@@ -71,4 +73,16 @@ expect_record "zeros" "Eve$(printf '\r\n%0260d5 \r\n' 0)"
 fresh_record "$(printf '%0.s\t' {1..255})Bob"$'\r\n 0 \r\n'
 play_as $ann $group $'kAnn\rk1\rn\r'
 expect_output "tabs" $'Highscore: 0  by Bob\r\n'
+
+nw_case "the record removed during a game that saves nothing"
+# It was there at start: no word that the folder has no record.
+fresh_record
+start_game_as $ann $group Ann 0
+"${as_eve[@]}" rm data.nxr
+finish_game_of Ann
+expect_clean_end "removed, nothing saved"
+if grep -qF "no record file" "$io/err.Ann"; then
+  nw_fail "removed, nothing saved: $(cat "$io/err.Ann")"
+fi
+[ ! -e data.nxr ] || nw_fail "removed, nothing saved: a record was made"
 nw_finish

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Saves that others would spoil, each player a bare numeric id: a rewrite in
 # place cut short by a kill or a limit on the file's size, a reader who
-# holds every lock he can on the record, a record removed while games run,
+# holds every lock he can on the record (while saves cross each other's way,
+# too), a record removed while games run,
 # and set-id bits on the record. The record is always whole, the best score
 # of the games saved at once is kept, and no save gives the record to one
 # player alone.
@@ -76,6 +77,28 @@ for layout in installed shared; do
   expect_no_leftovers "reader, $layout"
   kill "$NW_LOCK_HOLDER"
 done
+
+nw_case "saves that cross each other's way under a reader's locks"
+# No save holds the lock then. Ann's save, slowed at the step where its new
+# record takes the record's place, has read the record again before Eve's
+# better one came; Eve's is in place before Ann's moves. Eve's stays.
+installed_record
+nw_hold_record_lock reader setpriv --reuid=$mal --regid=$mal --groups=$mal
+start_game_as $ann $group Ann 2 strace -f -qq -o /dev/null -e trace=renameat,renameat2 \
+  -e inject=renameat,renameat2:delay_enter=1500000
+start_game_as $eve $group Eve 5
+send_last_pick Ann
+ann_has_a_new_file() { compgen -G '.data.nxr.new-*' >/dev/null; }
+nw_poll 10 ann_has_a_new_file || nw_fail "crossing saves: Ann's save made no new file"
+finish_game_of Eve
+expect_clean_end "crossing saves, Eve"
+expect_record "crossing saves, after Eve" $'Eve\r\n 5 \r\n'
+wait_for_game Ann
+expect_clean_end "crossing saves, Ann"
+expect_output "crossing saves, Ann" "Your score is 2 "
+expect_record "crossing saves, after Ann" $'Eve\r\n 5 \r\n'
+expect_no_leftovers "crossing saves"
+kill "$NW_LOCK_HOLDER"
 cd ..
 
 nw_case "a record removed while games run"

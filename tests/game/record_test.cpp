@@ -341,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(Locks, HeldLockTest, ::testing::ValuesIn(held_lock_case
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A save killed before its rename left its new file; the next save removes
-// such files of the player's and nothing that only looks like one.
+// such files of the player's and nothing that only looks like one, not even
+// a name of the same length that ends in six letters or digits.
 TEST_F(RecordTest, NewFilesLeftByAKilledSaveAreRemoved) {
   write_file("data.nxr", "Bob\r\n 5 \r\n");
   write_file(".data.nxr.new-Ab3xY9", "Dan\r\n");
@@ -349,7 +350,7 @@ TEST_F(RecordTest, NewFilesLeftByAKilledSaveAreRemoved) {
   for (const char* kept :
        {"data.nxr-backup", "data.nxr-before", "data.nxr-old123", "data.nxr-Ab3xY9",
         ".data.nxr.new-Ab3xY", ".data.nxr.new-Ab3xY90", ".data.nxr.new-Ab.xY9",
-        "data.nxr.new-Ab3xY9", ".other.nxr.new-Ab3xY9", "keep-me"}) {
+        "data.nxr.new-Ab3xY9", ".other.nxr.new-Ab3xY9", "keep_my_files.ABC123", "keep-me"}) {
     write_file(kept, "kept");
   }
   fs::create_directory(".data.nxr.new-dirXY9");
@@ -365,7 +366,7 @@ TEST_F(RecordTest, NewFilesLeftByAKilledSaveAreRemoved) {
                         ".data.nxr.new-dirXY9 .data.nxr.new-linkXY ") +
                 (theirs ? ".data.nxr.new-theirs " : "") +
                 ".other.nxr.new-Ab3xY9 data.nxr data.nxr-Ab3xY9 data.nxr-backup data.nxr-before "
-                "data.nxr-old123 data.nxr.new-Ab3xY9 keep-me ");
+                "data.nxr-old123 data.nxr.new-Ab3xY9 keep-me keep_my_files.ABC123 ");
 }
 
 // The same beside a linked record's file: only the game's own new files go.

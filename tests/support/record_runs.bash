@@ -13,7 +13,7 @@
 #                            The same as another player (needs_other_players
 #                            first).
 #   keys_scoring NAME SCORE  The keys of a game by NAME that scores SCORE.
-#   start_game_as USER GROUPS NAME SCORE, send_last_pick NAME,
+#   start_game_as USER GROUPS NAME SCORE [COMMAND...], send_last_pick NAME,
 #   wait_for_game NAME, finish_game_of NAME
 #                            A game as another player that waits before its
 #                            last pick while the test acts.
@@ -148,25 +148,27 @@ keys_scoring() {
   printf '%s' "$keys$((3 - winning_picks[score]))"$'\r'n$'\r'
 }
 
-# Starts a game as that user (as play_as) by NAME that wins SCORE turns and
-# then waits for its losing pick on a pipe of its own, so that the test may
+# Starts a game as that user (as play_as, any further arguments a command
+# that setpriv runs under) by NAME that wins SCORE turns and then waits for
+# its losing pick on a pipe of its own, so that the test may
 # act while the game runs; its output goes to $io/out.NAME. finish_game_of
 # NAME sends the pick (send_last_pick) and waits for the game (wait_for_game).
 start_game_as() {
   local user=$1 groups=$2 name=$3 score=$4 keys i fd
+  shift 4
   keys="k$name"$'\r'k
   for ((i = 0; i < score; i++)); do keys+="${winning_picks[i]}"$'\r'; done
   mkfifo "$io/keys.$name"
-  ("${private_shm[@]}" setpriv --reuid="$user" --regid="$user" --groups="${groups:-$user}" \
-    "${frozen_clock[@]}" "$others_bin/ninthwise" <"$io/keys.$name" >"$io/out.$name" \
-    2>"$io/err.$name"
+  ("${private_shm[@]}" "$@" setpriv --reuid="$user" --regid="$user" \
+    --groups="${groups:-$user}" "${frozen_clock[@]}" "$others_bin/ninthwise" \
+    <"$io/keys.$name" >"$io/out.$name" 2>"$io/err.$name"
     exit $?) 2>/dev/null &
   game_pids[$name]=$!
   exec {fd}>"$io/keys.$name"
   game_keys[$name]=$fd
   game_scores[$name]=$score
   printf '%s' "$keys" >&"$fd"
-  nw_poll 10 game_waits_for_its_pick "$name" || nw_fail "$name's game did not start"
+  nw_poll 30 game_waits_for_its_pick "$name" || nw_fail "$name's game did not start"
 }
 declare -A game_pids game_keys game_scores
 
