@@ -282,7 +282,11 @@ int FileChannel::exchange_into_place(const RecordRank& rank, Number placed_rank)
   for (int round = 0; round < longest_exchange; ++round) {
     if (::renameat2(folder, held, folder, name, RENAME_EXCHANGE) != 0) {
       if (round == 0) return errno;
-      fail(FileStep::rename, errno);
+      // What this save holds now is better than what it put in place: it
+      // is not removed with the new file.
+      const int failure = errno;
+      replacement.new_name.clear();
+      fail(FileStep::rename, failure);
     }
     // Nothing: no record, or none that can be read, which is not removed.
     std::optional<Number> displaced_rank;
