@@ -65,6 +65,7 @@
 
   const encoder = new TextEncoder();
   let run_over = true;
+  let storage_failed = false;
   terminal.onData((data) => {
     if (run_over) {
       if (data === "\r") start_run();
@@ -147,9 +148,17 @@
         if (limit >= 0) timer = setTimeout(wake_program, limit);
       });
     },
+    // The browser's storage refused the record: the game goes on, and the
+    // player is told that its record will not last.
+    storageFailed(reason) {
+      console.warn("ninthwise: the record's storage: " + reason);
+      storage_failed = true;
+      status_text.textContent = "This browser keeps no storage for the page: the record cannot be kept.";
+    },
     runEnded() {
       run_over = true;
-      status_text.textContent = "The game is over. Press Enter or the button for a new run.";
+      status_text.textContent = (storage_failed ? "The record could not be kept. " : "") +
+        "The game is over. Press Enter or the button for a new run.";
       again.hidden = false;
     },
   };
@@ -159,6 +168,7 @@
     run_over = false;
     typed = [];
     resized = false;
+    storage_failed = false;
     again.hidden = true;
     status_text.textContent = "";
     terminal.reset();

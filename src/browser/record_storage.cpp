@@ -31,7 +31,7 @@ EM_ASYNC_JS(void, storage_mount, (const char* folder_name), {
     channel: typeof BroadcastChannel == "function" ? new BroadcastChannel("ninthwise" + folder) : null,
     sync: (populate) => new Promise((resolve) => {
       FS.syncfs(populate, (error) => {
-        if (error) console.warn("ninthwise: the record's storage: " + error);
+        if (error) Module.page.storageFailed(String(error));
         resolve();
       });
     }),
@@ -69,6 +69,13 @@ EM_ASYNC_JS(void, storage_mount, (const char* folder_name), {
   }
   if (storage.channel) storage.channel.onmessage = () => { storage.written_elsewhere = true; };
   FS.mkdir(folder);
+  // A browser that keeps no storage for the page has no IndexedDB at all,
+  // where IDBFS would end the program: the folder then lives for the run.
+  storage.kept = typeof indexedDB != "undefined" && !!indexedDB;
+  if (!storage.kept) {
+    Module.page.storageFailed("no IndexedDB");
+    return;
+  }
   FS.mount(IDBFS, {}, folder);
   await storage.sync(true);
   storage.last_time = storage.latest_time();
@@ -77,6 +84,7 @@ EM_ASYNC_JS(void, storage_mount, (const char* folder_name), {
 
 EM_ASYNC_JS(void, storage_keep, (), {
   const storage = Module.record_storage;
+  if (!storage.kept) return;
   if (storage.changed) {
     storage.changed = false;
     let time = Math.max(Date.now(), storage.latest_time() + 1);

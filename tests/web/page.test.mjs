@@ -231,6 +231,16 @@ describe("the game in a web page", { skip }, () => {
     });
   });
 
+  test("a browser that keeps no storage: the fresh record, a game to its end, the player told", async () => {
+    await with_browser(async (context) => {
+      const page = await open_page(context, server.url, { without_storage: true });
+      await expect_screen(page, { rows: title_lines(0, "Noname") }, "the fresh record's title");
+      await expect_status(page, /record cannot be kept/, "the player told at the start");
+      await play_one_game(page, "Ann");
+      await expect_status(page, /record could not be kept.*new run/, "and told again at the end");
+    });
+  });
+
   test("function keys end a key wait and stay the game's; a line that is no number is asked again; a long pick is read as its number", async () => {
     await with_browser(async (context) => {
       const page = await open_page(context, server.url);

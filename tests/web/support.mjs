@@ -90,8 +90,14 @@ export async function start_browser() {
 
 // A tab on the page with the clock frozen, its bells counted, and the
 // messages it logs kept for a failure's report.
-export async function open_page(context, url) {
+// With `without_storage`, the page finds no IndexedDB, as in a browser that
+// keeps no storage for it.
+export async function open_page(context, url, { without_storage = false } = {}) {
   const page = await context.newPage();
+  if (without_storage) {
+    await page.addInitScript(() =>
+      Object.defineProperty(window, "indexedDB", { value: undefined, configurable: true }));
+  }
   page.logged = [];
   page.on("console", (message) => page.logged.push(`${message.type()}: ${message.text()}`));
   page.on("pageerror", (error) => page.logged.push(`error: ${error.message}`));
