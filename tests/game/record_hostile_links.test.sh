@@ -68,10 +68,17 @@ nw_hold_record_lock reader "${as_eve[@]}"
 start_game_as $ann $group Ann 1
 # Ann's game reaches its save; Eve swaps the folder and lets go.
 send_last_pick Ann
-saving_or_done() {
-  ls -l "/proc/${game_pids[Ann]}/fd" 2>/dev/null | grep -qF -- "data.nxr" ||
-    nw_process_gone "${game_pids[Ann]}"
+# The game runs below the process that start_game_as names; it holds the
+# record open while its save waits for the lock.
+game_saving() {
+  local process
+  for process in /proc/[0-9]*; do
+    [ "$(readlink "$process/exe" 2>/dev/null)" = "$others_bin/ninthwise" ] || continue
+    ls -l "$process/fd" 2>/dev/null | grep -qF -- "data.nxr" && return 0
+  done
+  return 1
 }
+saving_or_done() { game_saving || nw_process_gone "${game_pids[Ann]}"; }
 nw_poll 10 saving_or_done || true
 "${as_eve[@]}" mv eve eve.away
 "${as_eve[@]}" ln -s "$work/ann" eve
