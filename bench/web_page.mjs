@@ -21,6 +21,8 @@ const source = fileURLToPath(new URL("..", import.meta.url));
 
 const server = spawn(process.execPath, [join(source, "web", "serve.mjs"), join(build, "web"), "0"],
                      { stdio: ["ignore", "pipe", "inherit"] });
+// However this ends, the server ends with it.
+process.on("exit", () => server.kill());
 const url = await new Promise((resolve) => {
   let said = "";
   server.stdout.on("data", (data) => {
@@ -106,14 +108,17 @@ for (let i = 0; i < letters; ++i) {
     await page.keyboard.press("Escape");
     await page.waitForTimeout(100);
   }
-  const before = await page.evaluate(() => ({ drawn: window.bench.drawn.length,
-                                              parsed: window.bench.parsed.length,
-                                              keys: window.bench.keys.length }));
+  const before = await page.evaluate(() => window.bench.keys.length);
   await page.keyboard.press("a");
-  await page.waitForFunction((before) => window.bench.drawn.length > before.drawn &&
-                             window.bench.parsed.length > before.parsed, before);
-  const times = await page.evaluate((before) => ({ key: window.bench.keys[before.keys],
-    parsed: window.bench.parsed[before.parsed], drawn: window.bench.drawn[before.drawn][0] }), before);
+  // The first parse and the first drawing after the key: a drawing of the
+  // letter before may still come late, before this key.
+  const times = await (await page.waitForFunction((index) => {
+    const key = window.bench.keys[index];
+    if (key === undefined) return false;
+    const parsed = window.bench.parsed.find((time) => time >= key);
+    const drawn = window.bench.drawn.find(([time]) => time >= key);
+    return parsed !== undefined && drawn !== undefined && { key, parsed, drawn: drawn[0] };
+  }, before)).jsonValue();
   to_buffer.push(times.parsed - times.key);
   to_drawn.push(times.drawn - times.key);
 }

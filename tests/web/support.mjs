@@ -56,6 +56,8 @@ export async function serve() {
     });
     server.on("exit", (code) => reject(new Error(`the server ended with ${code}: ${said}`)));
   });
+  // However the tests end, the server ends with them.
+  process.on("exit", () => server.kill());
   return { url, stop: () => server.kill() };
 }
 
