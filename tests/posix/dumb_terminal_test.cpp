@@ -92,6 +92,16 @@ bool at_name_prompt(GameAtTheTerminal& game) {
   return true;
 }
 
+// Everything the game sends up to its end, by a key at the closing prompt
+// once it shows: the game ends then, with status 0.
+std::string sent_through_the_closing_prompt(GameAtTheTerminal& game) {
+  EXPECT_TRUE(has_sent(game, "Hit any key to return to system")) << game.all_sent();
+  game.settle();
+  EXPECT_EQ(game.end_by_pressing("k").status, 0);
+  game.settle();
+  return game.all_sent();
+}
+
 struct EditCase {
   const char* name;
   int columns;
@@ -220,11 +230,7 @@ TEST(DumbTerminal, TheBreakAndTheClosingPromptAsAtTheConsole) {
   game.type("Bo");
   game.settle();
   game.type("\x03");
-  ASSERT_TRUE(has_sent(game, "Hit any key to return to system")) << game.all_sent();
-  game.settle();
-  EXPECT_EQ(game.end_by_pressing("k").status, 0);
-  game.settle();
-  const Replays replays(80, game.all_sent());
+  const Replays replays(80, sent_through_the_closing_prompt(game));
   replays.expect_alike();
   const int broken = replays.row_starting("? Bo*Break*");
   ASSERT_GT(broken, 0) << replays.pending.screen_text();
@@ -240,11 +246,7 @@ TEST(DumbTerminal, AFatalErrorWaitsAtTheClosingPrompt) {
   REQUIRE_PTY(pty);
   GameAtTheTerminal game(pty, "dumb", StartRecord::missing);
   ASSERT_TRUE(game.started());
-  ASSERT_TRUE(has_sent(game, "Hit any key to return to system")) << game.all_sent();
-  game.settle();
-  EXPECT_EQ(game.end_by_pressing("k").status, 0);
-  game.settle();
-  const Replays replays(80, game.all_sent());
+  const Replays replays(80, sent_through_the_closing_prompt(game));
   replays.expect_alike();
   const int report = replays.row_starting("File not found in module NIVO     at address ");
   ASSERT_GT(report, 0) << replays.pending.screen_text();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace ninthwise {
 namespace {
@@ -28,28 +30,35 @@ Cells lettered() {
   return cells;
 }
 
-TEST(Cells, ScrollMovesOnlyItsRowsAndBlanksTheLast) {
+struct RowsCase {
+  const char* name;
+  std::function<void(Cells&)> change;
+  std::vector<std::string> rows;
+};
+
+void PrintTo(const RowsCase& c, std::ostream* out) { *out << c.name; }
+
+class CellsRows : public ::testing::TestWithParam<RowsCase> {};
+
+// A scroll moves only its rows and blanks its last; a blank takes its rows
+// whole; bounds beyond the cells are cut to them.
+TEST_P(CellsRows, AfterTheChange) {
   Cells cells = lettered();
-  cells.scroll(2, 3);
-  EXPECT_EQ(row_of(cells, 1), "aaa");
-  EXPECT_EQ(row_of(cells, 2), "ccc");
-  EXPECT_EQ(row_of(cells, 3), "   ");
-  EXPECT_EQ(row_of(cells, 4), "ddd");
-  // Bounds beyond the cells are cut to them.
-  cells.scroll(0, 9);
-  EXPECT_EQ(row_of(cells, 1), "ccc");
-  EXPECT_EQ(row_of(cells, 3), "ddd");
-  EXPECT_EQ(row_of(cells, 4), "   ");
+  GetParam().change(cells);
+  std::vector<std::string> rows;
+  for (int row = 1; row <= cells.height(); ++row) rows.push_back(row_of(cells, row));
+  EXPECT_EQ(rows, GetParam().rows);
 }
 
-TEST(Cells, BlankTakesItsRowsWhole) {
-  Cells cells = lettered();
-  cells.blank(2, 3);
-  EXPECT_EQ(row_of(cells, 1), "aaa");
-  EXPECT_EQ(row_of(cells, 2), "   ");
-  EXPECT_EQ(row_of(cells, 3), "   ");
-  EXPECT_EQ(row_of(cells, 4), "ddd");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Changes, CellsRows,
+    ::testing::Values(
+        RowsCase{"scroll_inside", [](Cells& c) { c.scroll(2, 3); }, {"aaa", "ccc", "   ", "ddd"}},
+        RowsCase{"scroll_beyond", [](Cells& c) { c.scroll(0, 9); }, {"bbb", "ccc", "ddd", "   "}},
+        RowsCase{"scroll_one_row", [](Cells& c) { c.scroll(4, 4); }, {"aaa", "bbb", "ccc", "   "}},
+        RowsCase{"blank_inside", [](Cells& c) { c.blank(2, 3); }, {"aaa", "   ", "   ", "ddd"}},
+        RowsCase{"blank_beyond", [](Cells& c) { c.blank(3, 9); }, {"aaa", "bbb", "   ", "   "}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cells, OutsideIsIgnoredAndReadsBlank) {
   Cells cells = lettered();
