@@ -144,8 +144,9 @@ void PosixTerminal::query_size() {
 }
 
 // Before any wait: the cursor as the model has it (a hide the display kept
-// back is sent), and everything gathered for standard output handed over,
-// so that a reader who waits for a prompt before answering sees it.
+// back is sent), and everything gathered handed over, the update on the
+// display in one write, so that a player or a reader who waits for a prompt
+// before answering sees it whole.
 void PosixTerminal::before_waiting() {
   if (output_.displayed()) display_->before_wait();
   gather_display_bytes();
