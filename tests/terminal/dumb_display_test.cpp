@@ -354,6 +354,24 @@ INSTANTIATE_TEST_SUITE_P(Widths, DumbDisplayLongLines,
                                   std::to_string(info.param.length);
                          });
 
+// A prompt that leaves too little of the row: the line is echoed on a row
+// of its own, and stays there once finished.
+TEST(DumbDisplay, APromptNearTheRowsEndGivesTheLineARowOfItsOwn) {
+  Dumb dumb(40);
+  const std::string prompt = std::string(34, 'q') + "? ";
+  dumb.print(prompt);
+  dumb.start_line();
+  const std::string line = "abcdefghijkl";
+  for (std::size_t i = 1; i <= line.size(); ++i) {
+    dumb.step(static_cast<int>(i), line.substr(0, i));
+    ASSERT_LT(dumb.terminal().row_text(2).size(), 40u);
+  }
+  dumb.enter();
+  dumb.print("OK");
+  EXPECT_EQ(dumb.terminal().screen_text(), std::string(34, 'q') + "?\n" + line + "\nOK");
+  dumb.expect_alike();
+}
+
 // A line typed on the window's last row wraps and scrolls the window: what
 // was typed is kept, and written whole once finished.
 TEST(DumbDisplay, ALineThatScrollsTheWindowKeepsItsText) {
