@@ -11,7 +11,6 @@ namespace ninthwise {
 
 namespace {
 
-constexpr std::size_t longest_line = 255;
 // Typed-ahead characters are echoed this many at a time, so that a fast
 // typist or a redirected input costs one rewrite of the screen per batch.
 constexpr std::size_t batch_size = 16;

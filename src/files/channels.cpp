@@ -18,9 +18,6 @@ namespace ninthwise {
 
 namespace {
 
-constexpr Long lowest_file_number = 1;
-constexpr Long highest_file_number = 255;
-
 bool is_file_number(Long number) {
   return number >= lowest_file_number && number <= highest_file_number;
 }

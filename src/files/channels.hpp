@@ -20,6 +20,10 @@
 
 namespace ninthwise {
 
+// The file numbers a program may open a channel on.
+inline constexpr Long lowest_file_number = 1;
+inline constexpr Long highest_file_number = 255;
+
 class ChannelTable {
  public:
   explicit ChannelTable(Printer& printer) : printer_(printer) {}
@@ -87,7 +91,8 @@ class ChannelTable {
   ByteReader& selected_reader();
 
   Printer& printer_;
-  std::array<std::unique_ptr<FileChannel>, 256> channels_;
+  // Indexed by the file number itself.
+  std::array<std::unique_ptr<FileChannel>, highest_file_number + 1> channels_;
   FileChannel* read_selection_ = nullptr;
 };
 

@@ -25,7 +25,7 @@ constexpr std::uint8_t tab = 9;
 using Byte = std::optional<std::uint8_t>;
 
 // Keeps the byte while the field holds fewer than its limit.
-void keep(Text& field, std::uint8_t byte, std::size_t limit = longest_field) {
+void keep(Text& field, std::uint8_t byte, std::size_t limit = longest_line) {
   if (field.size() < limit) field.push_back(static_cast<char>(byte));
 }
 
@@ -72,7 +72,7 @@ Byte first_byte_of_field(ByteReader& bytes) {
 void collect_quoted(ByteReader& bytes, Text& field) {
   Byte byte = next(bytes);
   while (byte && *byte != double_quote) {
-    keep(field, *byte, longest_field + 1);
+    keep(field, *byte, longest_line + 1);
     byte = next(bytes);
   }
   if (byte) end_field(bytes);
@@ -107,7 +107,7 @@ bool collect_unquoted(ByteReader& bytes, Byte byte, Text& field) {
     if (field.empty() && is_leading_blank(*byte)) continue;
     // A text that begins with a double quote reads as quoted, and the quote
     // is not the text's.
-    const std::size_t limit = longest_field + (field.starts_with('"') ? 1 : 0);
+    const std::size_t limit = longest_line + (field.starts_with('"') ? 1 : 0);
     if (field.size() < limit) {
       field.push_back(static_cast<char>(*byte));
     } else if (*byte != space) {

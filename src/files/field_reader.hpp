@@ -10,13 +10,10 @@
 
 namespace ninthwise {
 
-// The longest text a player can type, so the longest the game stores: the
-// rest of a longer text is read past and dropped, so that an enormous line
-// costs no memory while other players wait for the record.
-constexpr std::size_t longest_field = 255;
-
-// A text keeps at most its first longest_field bytes, counted after the
-// blanks before it, and reads past the rest. A number reads as it would if
+// A text keeps at most its first longest_line bytes (the longest text a
+// player can type, so the longest the game stores), counted after the blanks
+// before it, and reads past the rest, so that an enormous line costs no memory
+// while other players wait for the record. A number reads as it would if
 // nothing were dropped: blanks and zeros before it and the bytes after the
 // first that ends it are read past without being kept.
 // Each raises input_past_end when the data ends before the field begins; the

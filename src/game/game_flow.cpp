@@ -17,7 +17,6 @@ constexpr std::string_view highscore_text = "               Highscore:";
 constexpr std::string_view by_text = " by ";
 constexpr std::string_view press_key_text = "Press any key to start...";
 constexpr std::string_view name_question_text = "What's your name please?";
-constexpr std::string_view no_name_text = "Noname";
 constexpr std::string_view greeting_text = "OK, ";
 constexpr std::string_view greeting_end_text = ",the rule is very easy.";
 constexpr std::string_view rules_text =
@@ -46,7 +45,7 @@ void ask_name(Program& program) {
   GameState& game = program.game;
   out.print_text(name_question_text, true);
   assign_text(game.player_name, program.input.input_text());
-  if (texts_equal(game.player_name, {})) assign_text(game.player_name, no_name_text);
+  if (texts_equal(game.player_name, {})) assign_text(game.player_name, nameless_player);
   out.print_text(greeting_text, false);
   out.print_text(game.player_name, false);
   out.print_text(greeting_end_text, true);

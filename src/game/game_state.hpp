@@ -2,10 +2,16 @@
 // the fields of the turn being played.
 #pragma once
 
+#include <string_view>
+
 #include "types/number.hpp"
 #include "types/text.hpp"
 
 namespace ninthwise {
+
+// The name of a player who typed none: the greeting's, and the record's
+// holder for a name of which nothing can be stored.
+inline constexpr std::string_view nameless_player = "Noname";
 
 struct GameState {
   Number score = 0;

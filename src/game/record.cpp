@@ -18,7 +18,6 @@ constexpr Long replacing_channel = 3;
 
 // The holder of a record whose player's name has nothing that can be stored,
 // as for a player who typed no name.
-constexpr std::string_view nameless_holder = "Noname";
 
 // A score line that any name line must leave readable after it.
 constexpr std::string_view sample_score_line = " 7 \r\n";
@@ -116,9 +115,9 @@ constexpr int longest_creation_race = 40;
 
 StoredName stored_name_form(const Text& name) {
   // No field is read back longer than a typed line.
-  const Text readable = without_unreadable_bytes(name).substr(0, longest_field);
+  const Text readable = without_unreadable_bytes(name).substr(0, longest_line);
   if (readable.empty() && !name.empty())
-    return StoredName{Text(nameless_holder), Text(nameless_holder)};
+    return StoredName{Text(nameless_player), Text(nameless_player)};
   if (auto stored = first_form_that_reads_back(readable)) return *stored;
   const Text unquotable = without_double_quotes(readable);
   if (auto stored = first_form_that_reads_back(unquotable)) return *stored;
