@@ -37,14 +37,14 @@ bool read_items(std::string_view line, std::span<const ItemKind> items,
 
 }  // namespace
 
-std::vector<ItemValue> LineInput::input_line(std::string_view prompt, bool omit_question_mark,
-                                             bool stay_on_line, std::span<const ItemKind> items,
-                                             CallSite site) try {
+std::vector<ItemValue> LineInput::input_line(std::string_view prompt, QuestionMark mark,
+                                             AfterEntry after_entry,
+                                             std::span<const ItemKind> items, CallSite site) try {
   for (;;) {
     screen_.put_text(prompt);
-    if (!omit_question_mark) screen_.put_text(question_mark);
+    if (mark == QuestionMark::shown) screen_.put_text(question_mark);
     const Text line = LineEditor(screen_, keys_).edit_line();
-    if (!stay_on_line) screen_.input_line_end(!keys_.input_redirected());
+    if (after_entry == AfterEntry::next_line) screen_.input_line_end(!keys_.input_redirected());
 
     // Values go to the caller only from a line that fits as a whole.
     std::vector<ItemValue> values;
@@ -65,12 +65,14 @@ std::vector<ItemValue> LineInput::input_line(std::string_view prompt, bool omit_
 
 Text LineInput::input_text(CallSite site) {
   constexpr ItemKind items[] = {ItemKind::text};
-  return std::get<Text>(std::move(input_line("", false, false, items, site).front()));
+  return std::get<Text>(
+      std::move(input_line("", QuestionMark::shown, AfterEntry::next_line, items, site).front()));
 }
 
 Number LineInput::input_number(CallSite site) {
   constexpr ItemKind items[] = {ItemKind::number};
-  return std::get<Number>(input_line("", false, false, items, site).front());
+  return std::get<Number>(
+      input_line("", QuestionMark::shown, AfterEntry::next_line, items, site).front());
 }
 
 }  // namespace ninthwise

@@ -28,40 +28,40 @@ constexpr std::string_view retry_text = "Retry?(Y to retry, other keys to exit.)
 
 void show_title(Program& program) {
   Printer& out = program.printer;
-  out.print_text(title_text, true);
-  out.print_text(credit_text, true);
-  out.print_text({}, true);
-  out.print_text(highscore_text, false);
-  out.print_number(program.game.record_score, false);
-  out.print_text(by_text, false);
-  out.print_text(program.game.record_holder, true);
-  out.print_text({}, true);
-  out.print_text(press_key_text, true);
+  out.print_text(title_text, LineEnd::printed);
+  out.print_text(credit_text, LineEnd::printed);
+  out.print_text({}, LineEnd::printed);
+  out.print_text(highscore_text, LineEnd::omitted);
+  out.print_number(program.game.record_score, LineEnd::omitted);
+  out.print_text(by_text, LineEnd::omitted);
+  out.print_text(program.game.record_holder, LineEnd::printed);
+  out.print_text({}, LineEnd::printed);
+  out.print_text(press_key_text, LineEnd::printed);
   wait_for_key(program.keys);
 }
 
 void ask_name(Program& program) {
   Printer& out = program.printer;
   GameState& game = program.game;
-  out.print_text(name_question_text, true);
+  out.print_text(name_question_text, LineEnd::printed);
   assign_text(game.player_name, program.input.input_text());
   if (texts_equal(game.player_name, {})) assign_text(game.player_name, nameless_player);
-  out.print_text(greeting_text, false);
-  out.print_text(game.player_name, false);
-  out.print_text(greeting_end_text, true);
+  out.print_text(greeting_text, LineEnd::omitted);
+  out.print_text(game.player_name, LineEnd::omitted);
+  out.print_text(greeting_end_text, LineEnd::printed);
 }
 
 void show_rules(Program& program) {
   Printer& out = program.printer;
-  out.print_text({}, true);
-  out.print_text(rules_text, true);
-  out.print_text({}, true);
-  out.print_text(ready_text, true);
+  out.print_text({}, LineEnd::printed);
+  out.print_text(rules_text, LineEnd::printed);
+  out.print_text({}, LineEnd::printed);
+  out.print_text(ready_text, LineEnd::printed);
   wait_for_key(program.keys);
   program.screen.sound_bell();
-  out.print_text({}, true);
-  out.print_text(go_text, true);
-  out.print_text({}, true);
+  out.print_text({}, LineEnd::printed);
+  out.print_text(go_text, LineEnd::printed);
+  out.print_text({}, LineEnd::printed);
 }
 
 void play_game(Program& program) {
@@ -77,7 +77,7 @@ void play_game(Program& program) {
 
 bool wants_retry(Program& program) {
   GameState& game = program.game;
-  program.printer.print_text(retry_text, true);
+  program.printer.print_text(retry_text, LineEnd::printed);
   assign_text(game.retry_answer, program.input.input_text());
   return texts_equal(game.retry_answer, "Y") || texts_equal(game.retry_answer, "y");
 }

@@ -157,9 +157,9 @@ void update_record(GameState& game, ChannelTable& channels, Printer& printer, co
       }
     }
     channels.select_write_channel(replacing_channel);
-    printer.print_text(name.line, true);
+    printer.print_text(name.line, LineEnd::printed);
     channels.select_write_channel(replacing_channel);
-    printer.print_number(game.score, true);
+    printer.print_number(game.score, LineEnd::printed);
     // A record removed during the game and made afresh by another save
     // meanwhile is measured against in turn.
     if (channels.commit_replacement(replacing_channel, rank_of_record, game.score)) break;

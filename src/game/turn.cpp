@@ -38,19 +38,19 @@ TurnOutcome play_turn(GameState& game, TurnServices services) {
   game.selector = draw(services.random);
   game.decoy = draw(services.random);
 
-  out.print_number(game.a, false);
-  out.print_text(plus_text, false);
-  out.print_number(game.b, false);
-  out.print_text(equals_text, true);
+  out.print_number(game.a, LineEnd::omitted);
+  out.print_text(plus_text, LineEnd::omitted);
+  out.print_number(game.b, LineEnd::omitted);
+  out.print_text(equals_text, LineEnd::printed);
 
   // An even selector shows the decoy first.
   const bool decoy_first = long_equal(long_remainder(to_long(game.selector), 2), 0);
   const Number first = decoy_first ? game.decoy : game.sum;
   const Number second = decoy_first ? game.sum : game.decoy;
-  out.print_text(first_answer_text, false);
-  out.print_number(first, false);
-  out.print_text(second_answer_text, false);
-  out.print_number(second, true);
+  out.print_text(first_answer_text, LineEnd::omitted);
+  out.print_number(first, LineEnd::omitted);
+  out.print_text(second_answer_text, LineEnd::omitted);
+  out.print_number(second, LineEnd::printed);
 
   const bool ends_in_nine = long_equal(long_remainder(to_long(game.sum), 10), 9);
   game.target = ends_in_nine ? game.sum : game.decoy;
@@ -58,21 +58,21 @@ TurnOutcome play_turn(GameState& game, TurnServices services) {
   game.choice = services.input.input_number();
   const bool picked_first = equal(game.choice, 1);
   if (!picked_first && !equal(game.choice, 2)) {
-    out.print_text(invalid_text, true);
+    out.print_text(invalid_text, LineEnd::printed);
     return TurnOutcome::invalid_choice;
   }
   game.chosen = picked_first ? first : second;
 
   if (equal(game.chosen, game.target)) {
-    out.print_text(won_text, true);
+    out.print_text(won_text, LineEnd::printed);
     game.score = game.score + 1;
     return TurnOutcome::won;
   }
-  out.print_text(lost_text, true);
+  out.print_text(lost_text, LineEnd::printed);
   services.screen.sound_bell();
-  out.print_text(score_text, false);
-  out.print_number(game.score, true);
-  out.print_text({}, true);
+  out.print_text(score_text, LineEnd::omitted);
+  out.print_number(game.score, LineEnd::printed);
+  out.print_text({}, LineEnd::printed);
   return TurnOutcome::lost;
 }
 

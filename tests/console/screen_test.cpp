@@ -22,7 +22,7 @@ class ScreenTest : public ::testing::Test, protected testing::ConsoleFixture {
 };
 
 TEST_F(ScreenTest, RulesTextWrapsAtTheRightEdgeInsideWords) {
-  out.print_text(rules, true);
+  out.print_text(rules, LineEnd::printed);
   EXPECT_EQ(console.row_text(1), rules.substr(0, 80));
   EXPECT_EQ(console.row_text(2), rules.substr(80, 80));
   EXPECT_EQ(console.row_text(3), "oose.");
@@ -31,12 +31,12 @@ TEST_F(ScreenTest, RulesTextWrapsAtTheRightEdgeInsideWords) {
 }
 
 TEST_F(ScreenTest, NumbersAndTextsShareARowWithTheDisplayFormSpaces) {
-  out.print_text("Your score is", false);
-  out.print_number(5, true);
-  out.print_number(45, false);
-  out.print_text("+", false);
-  out.print_number(7, false);
-  out.print_text("=?", true);
+  out.print_text("Your score is", LineEnd::omitted);
+  out.print_number(5, LineEnd::printed);
+  out.print_number(45, LineEnd::omitted);
+  out.print_text("+", LineEnd::omitted);
+  out.print_number(7, LineEnd::omitted);
+  out.print_text("=?", LineEnd::printed);
   EXPECT_EQ(console.screen_text(), "Your score is 5\n 45 + 7 =?\n");
   EXPECT_EQ(console.cell(1, 16), ' ');
   EXPECT_EQ(screen.cursor_row(), 3);
@@ -51,35 +51,35 @@ TEST_F(ScreenTest, FitRuleKeepsANumberWhole) {
   };
   for (const Case c : {Case{77, 1, 78, 2}, Case{78, 2, 1, 3}}) {
     testing::ConsoleFixture run;
-    run.printer.print_text(std::string(static_cast<std::size_t>(c.before), 'x'), false);
-    run.printer.print_number(5, false);
+    run.printer.print_text(std::string(static_cast<std::size_t>(c.before), 'x'), LineEnd::omitted);
+    run.printer.print_number(5, LineEnd::omitted);
     EXPECT_EQ(run.console.cell(c.number_row, c.number_column + 1), '5') << c.before;
-    run.printer.print_text({}, true);
+    run.printer.print_text({}, LineEnd::printed);
     EXPECT_EQ(run.screen.cursor_row(), c.row_after_line_end) << c.before;
     EXPECT_EQ(run.screen.cursor_column(), 1);
   }
 }
 
 TEST_F(ScreenTest, FullRowThenLineEndLeavesNoEmptyRow) {
-  out.print_text(std::string(80, 'a'), true);
-  out.print_text("b", true);
+  out.print_text(std::string(80, 'a'), LineEnd::printed);
+  out.print_text("b", LineEnd::printed);
   EXPECT_EQ(console.screen_text(), std::string(80, 'a') + "\nb\n");
 }
 
 TEST_F(ScreenTest, EmptyItemNeverStartsANewRow) {
-  out.print_text(std::string(80, 'a'), false);
+  out.print_text(std::string(80, 'a'), LineEnd::omitted);
   EXPECT_EQ(screen.cursor_column(), 81);
-  out.print_text({}, false);
+  out.print_text({}, LineEnd::omitted);
   EXPECT_EQ(screen.cursor_row(), 1);
   EXPECT_EQ(screen.cursor_column(), 81);
-  out.print_text({}, true);
+  out.print_text({}, LineEnd::printed);
   EXPECT_EQ(screen.cursor_row(), 2);
   EXPECT_EQ(screen.cursor_column(), 1);
 }
 
 TEST_F(ScreenTest, LongItemAfterColumnOneStartsOnANewRow) {
-  out.print_text(std::string(9, '-'), false);
-  out.print_text(std::string(100, 'z'), false);
+  out.print_text(std::string(9, '-'), LineEnd::omitted);
+  out.print_text(std::string(100, 'z'), LineEnd::omitted);
   EXPECT_EQ(console.row_text(1), std::string(9, '-'));
   EXPECT_EQ(console.row_text(2), std::string(80, 'z'));
   EXPECT_EQ(console.row_text(3), std::string(20, 'z'));
@@ -87,7 +87,8 @@ TEST_F(ScreenTest, LongItemAfterColumnOneStartsOnANewRow) {
 
 TEST_F(ScreenTest, ScrollingMovesTheWindowAndNeverTheLastRow) {
   console.write_cell(25, 1, '#');  // something the game never printed
-  for (int line = 1; line <= 24; ++line) out.print_text("line " + std::to_string(line), true);
+  for (int line = 1; line <= 24; ++line)
+    out.print_text("line " + std::to_string(line), LineEnd::printed);
   EXPECT_EQ(console.row_text(1), "line 2");
   EXPECT_EQ(console.row_text(23), "line 24");
   EXPECT_EQ(console.row_text(24), "");
@@ -100,10 +101,10 @@ TEST_F(ScreenTest, ScrollingMovesTheWindowAndNeverTheLastRow) {
 TEST_F(ScreenTest, TitleRowHolderNameFitsUpToColumn80) {
   for (const std::size_t length : {48u, 49u}) {
     testing::ConsoleFixture run;
-    run.printer.print_text("               Highscore:", false);
-    run.printer.print_number(5, false);
-    run.printer.print_text(" by ", false);
-    run.printer.print_text(std::string(length, 'N'), true);
+    run.printer.print_text("               Highscore:", LineEnd::omitted);
+    run.printer.print_number(5, LineEnd::omitted);
+    run.printer.print_text(" by ", LineEnd::omitted);
+    run.printer.print_text(std::string(length, 'N'), LineEnd::printed);
     if (length == 48) {
       EXPECT_EQ(run.console.row_text(1), "               Highscore: 5  by " + std::string(48, 'N'));
     } else {
@@ -114,16 +115,16 @@ TEST_F(ScreenTest, TitleRowHolderNameFitsUpToColumn80) {
 }
 
 TEST_F(ScreenTest, ControlBytesAct) {
-  out.print_text("\t", false);
+  out.print_text("\t", LineEnd::omitted);
   EXPECT_EQ(screen.cursor_column(), 9);
-  out.print_text("a\r\nb\a", false);
+  out.print_text("a\r\nb\a", LineEnd::omitted);
   EXPECT_EQ(console.row_text(1), "        a");
   EXPECT_EQ(console.row_text(2), "");
   EXPECT_EQ(console.row_text(3), "b");
   EXPECT_EQ(screen.cursor_column(), 2);
   EXPECT_EQ(console.bells(), 1);
   // Bytes without an action show their own glyph.
-  out.print_text(std::string{'\x01', '\x1b', '\x80'}, false);
+  out.print_text(std::string{'\x01', '\x1b', '\x80'}, LineEnd::omitted);
   EXPECT_EQ(console.cell(3, 2), 1);
   EXPECT_EQ(console.cell(3, 3), 27);
   EXPECT_EQ(console.cell(3, 4), 128);
@@ -147,7 +148,7 @@ TEST(ScreenTab, StopsAtTheNextStopOrLeavesAWrapPending) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " columns, " << c.before << " before");
     testing::ConsoleFixture run(TestConsole::Setup{.width = c.width});
-    run.printer.print_text(std::string(c.before, '.') + "\t", false);
+    run.printer.print_text(std::string(c.before, '.') + "\t", LineEnd::omitted);
     EXPECT_EQ(run.screen.cursor_row(), c.row);
     EXPECT_EQ(run.screen.cursor_column(), c.column);
     EXPECT_EQ(run.console.row_text(2), "");
@@ -179,7 +180,7 @@ TEST_F(ScreenTest, CursorControlBytesStopAtTheWindowEdges) {
 
 TEST_F(ScreenTest, ClearBlanksEveryRowAndHomesTheCursor) {
   console.write_cell(25, 80, 'x');
-  out.print_text("hello", true);
+  out.print_text("hello", LineEnd::printed);
   screen.put_char(12);
   EXPECT_EQ(console.screen_text(), "");
   EXPECT_EQ(screen.cursor_row(), 1);
@@ -188,9 +189,9 @@ TEST_F(ScreenTest, ClearBlanksEveryRowAndHomesTheCursor) {
 
 TEST(RedirectedScreen, WritesPlainBytesWithCrLfAndKeepsTheFitRule) {
   testing::ConsoleFixture run(TestConsole::Setup{.output_is_console = false});
-  run.printer.print_text("Hi\nthere", true);
-  run.printer.print_text(std::string(78, 'x'), false);
-  run.printer.print_number(5, true);
+  run.printer.print_text("Hi\nthere", LineEnd::printed);
+  run.printer.print_text(std::string(78, 'x'), LineEnd::omitted);
+  run.printer.print_number(5, LineEnd::printed);
   run.screen.clear_screen();
   run.screen.sound_bell();
   EXPECT_EQ(run.console.output(), "Hi\r\nthere\r\n" + std::string(78, 'x') + "\r\n 5 \r\n\a");

@@ -171,7 +171,8 @@ TEST(InputLine, ListsOfItemsAreReadInOrderSeparatedByCommas) {
       good.push_back(kind == number ? ItemValue{Number{9}} : ItemValue{Text{"z"}});
     }
     if (c.answer != taken) run.console.type(retyped + "\r");
-    EXPECT_EQ(run.input.input_line("", false, false, c.items), c.answer == taken ? c.values : good);
+    EXPECT_EQ(run.input.input_line("", QuestionMark::shown, AfterEntry::next_line, c.items),
+              c.answer == taken ? c.values : good);
     expect_rows(run, rows_for(c.typed, c.answer, retyped));
   }
 }
@@ -182,20 +183,21 @@ TEST(InputLine, PromptAndOptions) {
   {
     Input run;
     run.console.type("Ann\r");
-    EXPECT_EQ(run.input.input_line("Name", false, false, text_item), std::vector<ItemValue>{"Ann"});
+    EXPECT_EQ(run.input.input_line("Name", QuestionMark::shown, AfterEntry::next_line, text_item),
+              std::vector<ItemValue>{"Ann"});
     EXPECT_EQ(run.console.row_text(1), "Name? Ann");
     EXPECT_EQ(run.screen.cursor_row(), 2);
   }
   for (const char* prompt : {"Name:", ""}) {
     Input run;
     run.console.type("Ann\r");
-    run.input.input_line(prompt, true, false, text_item);
+    run.input.input_line(prompt, QuestionMark::omitted, AfterEntry::next_line, text_item);
     EXPECT_EQ(run.console.row_text(1), std::string(prompt) + "Ann");
   }
   for (const std::string typed : {"Ann", ""}) {
     Input run;
     run.console.type(typed + "\r");
-    run.input.input_line("", false, true, text_item);
+    run.input.input_line("", QuestionMark::shown, AfterEntry::same_line, text_item);
     EXPECT_EQ(run.console.row_text(1), trimmed("? " + typed));
     EXPECT_EQ(run.screen.cursor_row(), 1);
     EXPECT_EQ(run.screen.cursor_column(), 3 + static_cast<int>(typed.size()));
@@ -204,7 +206,8 @@ TEST(InputLine, PromptAndOptions) {
     // Staying on the line: no empty row before "Redo from start".
     Input run;
     run.console.type("x\r5\r");
-    EXPECT_EQ(run.input.input_line("", false, true, number_item), std::vector<ItemValue>{5.0f});
+    EXPECT_EQ(run.input.input_line("", QuestionMark::shown, AfterEntry::same_line, number_item),
+              std::vector<ItemValue>{5.0f});
     EXPECT_EQ(run.console.screen_text(), "? x\nRedo from start\n? 5\n");
     EXPECT_EQ(run.screen.cursor_row(), 3);
     EXPECT_EQ(run.screen.cursor_column(), 4);

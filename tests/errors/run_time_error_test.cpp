@@ -101,8 +101,10 @@ TEST(ErrorLocation, OfAServiceIsItsCall) {
   constexpr Fault call = Fault::in_the_call;
   constexpr ChannelMode reading = ChannelMode::reading;
   const ServiceCall calls[] = {
-      {"print_text", __LINE__, [](auto& s) { s.printer.print_text("x", true); }, output},
-      {"print_number", __LINE__, [](auto& s) { s.printer.print_number(5, false); }, output},
+      {"print_text", __LINE__, [](auto& s) { s.printer.print_text("x", LineEnd::printed); },
+       output},
+      {"print_number", __LINE__, [](auto& s) { s.printer.print_number(5, LineEnd::omitted); },
+       output},
       {"clear_screen", __LINE__, [](auto& s) { s.screen.put_text("x"), s.screen.clear_screen(); },
        output},
       {"sound_bell", __LINE__, [](auto& s) { s.screen.put_text("x"), s.screen.sound_bell(); },

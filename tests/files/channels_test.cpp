@@ -32,7 +32,7 @@ class ChannelTest : public testing::InScratchDirectory {
 
   void print_line(Long number, std::string_view text) {
     channels_.select_write_channel(number);
-    printer_.print_text(text, true);
+    printer_.print_text(text, LineEnd::printed);
   }
 
   // The numbers of the open channels, as "1 2 ".
@@ -262,7 +262,7 @@ TEST_F(ChannelTest, TwoPrintedLinesAreTheirBytesWithCrLf) {
   channels_.open_channel("f.txt", 3, ChannelMode::writing);
   print_line(3, "Bob");
   channels_.select_write_channel(3);
-  printer_.print_number(5, true);
+  printer_.print_number(5, LineEnd::printed);
   channels_.close_channels({3});
   EXPECT_EQ(read_file("f.txt"), "Bob\r\n 5 \r\n");
   EXPECT_EQ(console_.screen_text(), "");
@@ -285,11 +285,11 @@ TEST_P(BlockTest, BytesReachTheFileByFullBuffers) {
   write_file("f.txt", std::string(3000, 'o'));
   channels_.open_channel("f.txt", 2, ChannelMode::writing, c.record_length);
   channels_.select_write_channel(2);
-  printer_.print_text(std::string(c.block, 'n'), false);
+  printer_.print_text(std::string(c.block, 'n'), LineEnd::omitted);
   EXPECT_EQ(fs::file_size("f.txt"), 3000u);
-  printer_.print_text("n", false);
+  printer_.print_text("n", LineEnd::omitted);
   EXPECT_EQ(read_file("f.txt"), std::string(c.block, 'n'));
-  printer_.print_text("", true);
+  printer_.print_text("", LineEnd::printed);
   channels_.close_channels({2});
   EXPECT_EQ(read_file("f.txt"), std::string(c.block + 1, 'n') + "\r\n");
 }
@@ -446,7 +446,7 @@ TEST_F(ChannelTest, ClosingAllWritesOutEveryChannel) {
   channels_.open_channel("b.txt", 255, ChannelMode::appending);
   print_line(1, "one");
   channels_.select_write_channel(255);
-  printer_.print_text("unended", false);
+  printer_.print_text("unended", LineEnd::omitted);
   channels_.cancel_selection();
   channels_.close_all_channels();
   EXPECT_EQ(read_file("a.txt"), "one\r\n");
@@ -456,9 +456,9 @@ TEST_F(ChannelTest, ClosingAllWritesOutEveryChannel) {
 TEST_F(ChannelTest, CancelledSelectionGivesThePrintsBackToTheConsole) {
   channels_.open_channel("f.txt", 2, ChannelMode::writing);
   channels_.select_write_channel(2);
-  printer_.print_text("file", false);
+  printer_.print_text("file", LineEnd::omitted);
   channels_.cancel_selection();
-  printer_.print_text("screen", true);
+  printer_.print_text("screen", LineEnd::printed);
   channels_.close_channels({2});
   EXPECT_EQ(read_file("f.txt"), "file");
   EXPECT_EQ(console_.row_text(1), "screen");
@@ -468,10 +468,10 @@ TEST_F(ChannelTest, CancelledSelectionGivesThePrintsBackToTheConsole) {
 TEST_F(ChannelTest, ClosingTheSelectedChannelDropsTheSelection) {
   channels_.open_channel("f.txt", 2, ChannelMode::writing);
   channels_.select_write_channel(2);
-  printer_.print_text("partial", false);
+  printer_.print_text("partial", LineEnd::omitted);
   channels_.close_channels({2});
   EXPECT_EQ(printer_.destination(), nullptr);
-  printer_.print_text("screen", true);
+  printer_.print_text("screen", LineEnd::printed);
   EXPECT_EQ(read_file("f.txt"), "partial");
 }
 
@@ -487,7 +487,7 @@ TEST_F(ChannelTest, ADiskThatFillsWhileClosingGivesDiskFullAndFreesTheNumber) {
   const int error = error_in_child(limit_file_size, [&] {
     channels_.open_channel("f.txt", 2, ChannelMode::writing);
     channels_.select_write_channel(2);
-    printer_.print_text(std::string(300, 'z'), true);
+    printer_.print_text(std::string(300, 'z'), LineEnd::printed);
     const int closing = error_of([&] { channels_.close_channels({2}); });
     // Closed all the same: the end sequence does not meet it again.
     if (channels_.is_open(2)) ::_exit(200);
@@ -502,7 +502,8 @@ TEST_F(ChannelTest, ADiskThatFillsAtAFullBufferGivesDiskFull) {
   const int error = error_in_child(limit_file_size, [&] {
     channels_.open_channel("f.txt", 2, ChannelMode::writing);
     channels_.select_write_channel(2);
-    const int printing = error_of([&] { printer_.print_text(std::string(513, 'z'), false); });
+    const int printing =
+        error_of([&] { printer_.print_text(std::string(513, 'z'), LineEnd::omitted); });
     if (channels_.is_open(2)) ::_exit(200);
     channels_.cancel_selection();
     channels_.close_all_channels();

@@ -463,9 +463,9 @@ TEST_F(RecordTest, EveryByteAnywhereInANameReadsBack) {
   channels_.open_channel("names.txt", 2, ChannelMode::writing);
   for (std::size_t i = 0; i < names.size(); ++i) {
     channels_.select_write_channel(2);
-    printer_.print_text(stored_name_form(names[i]).line, true);
+    printer_.print_text(stored_name_form(names[i]).line, LineEnd::printed);
     channels_.select_write_channel(2);
-    printer_.print_number(static_cast<Number>(i), true);
+    printer_.print_number(static_cast<Number>(i), LineEnd::printed);
   }
   channels_.close_channels({2});
   channels_.open_channel("names.txt", 1, ChannelMode::reading);
