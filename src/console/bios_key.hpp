@@ -20,6 +20,7 @@ inline constexpr BiosKey ctrl_break_key{0, 0};
 // named; the keys between follow in the order of the keyboard.
 namespace scan_code {
 
+inline constexpr std::uint8_t alt_esc = 1;
 inline constexpr std::uint8_t ctrl_2 = 3;
 inline constexpr std::uint8_t alt_backspace = 14;
 inline constexpr std::uint8_t shift_tab = 15;

@@ -22,11 +22,11 @@ TEST(PollKey, GivesOneOrTwoCharacterTexts) {
       {{8, 14}, "\b"},
       {{3, 46}, "\x03"},
       {{'a', 30}, "a"},
-      {{0, 72}, Text{'\0', 72}},                       // Up
-      {{0, 59}, Text{'\0', 59}},                       // F1
-      {{0, 30}, Text{'\0', 30}},                       // Alt-A
-      {{0, 140}, Text{'\0', static_cast<char>(140)}},  // Alt-F12
-      {{224, 72}, Text{'\0', 72}},                     // the enhanced keyboard's own Up
+      {{0, scan_code::up}, Text{'\0', scan_code::up}},                               // Up
+      {{0, scan_code::f1}, Text{'\0', scan_code::f1}},                               // F1
+      {{0, scan_code::alt_a}, Text{'\0', scan_code::alt_a}},                         // Alt-A
+      {{0, scan_code::alt_f12}, Text{'\0', static_cast<char>(scan_code::alt_f12)}},  // Alt-F12
+      {{224, scan_code::up}, Text{'\0', scan_code::up}},  // the enhanced keyboard's own Up
   };
   for (const Case& c : cases) {
     testing::ConsoleFixture run;
@@ -38,10 +38,10 @@ TEST(PollKey, GivesOneOrTwoCharacterTexts) {
 
 TEST(PollKey, DropsKeysNobodyReadsAndCtrlBreak) {
   testing::ConsoleFixture run;
-  run.console.press({0, 1});    // Alt-Esc
-  run.console.press({0, 76});   // keypad centre
-  run.console.press({253, 0});  // a character no reader gets
-  run.console.press({240, 0});  // an enhanced mark without a known key
+  run.console.press({0, scan_code::alt_esc});  // Alt-Esc
+  run.console.press({0, scan_code::centre});   // keypad centre
+  run.console.press({253, 0});                 // a character no reader gets
+  run.console.press({240, 0});                 // an enhanced mark without a known key
   run.console.press(ctrl_break_key);
   EXPECT_EQ(run.keys.poll_key(), "");
   EXPECT_EQ(run.console.keys_left(), 0u);
@@ -57,9 +57,9 @@ TEST(PollKey, TakesOneKeyAndLeavesTheRestQueued) {
 
 TEST(ReadKey, ReportsCtrlBreakAndSkipsUnknownKeys) {
   testing::ConsoleFixture run;
-  run.console.press({0, 1});
+  run.console.press({0, scan_code::alt_esc});
   run.console.press(ctrl_break_key);
-  run.console.press({0, 75});
+  run.console.press({0, scan_code::left});
   EXPECT_EQ(run.keys.read_key(), (KeyEvent{KeyEvent::Kind::ctrl_break, 0}));
   EXPECT_EQ(run.keys.read_key(), (KeyEvent{KeyEvent::Kind::extended, 75}));
 }

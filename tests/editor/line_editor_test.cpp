@@ -19,45 +19,14 @@ namespace {
 using testing::ScriptExhausted;
 using testing::TestConsole;
 
-// The extended keys by the scan codes the keyboard reports.
-enum Scan : std::uint8_t {
-  ctrl_2 = 3,
-  shift_tab = 15,
-  alt_a = 30,
-  f1 = 59,
-  f10 = 68,
-  home = 71,
-  up = 72,
-  page_up = 73,
-  left = 75,
-  right = 77,
-  end = 79,
-  down = 80,
-  page_down = 81,
-  ins = 82,
-  del = 83,
-  shift_f1 = 84,
-  ctrl_f1 = 94,
-  alt_f10 = 113,
-  ctrl_print = 114,
-  ctrl_left = 115,
-  ctrl_right = 116,
-  ctrl_end = 117,
-  ctrl_page_down = 118,
-  ctrl_home = 119,
-  alt_1 = 120,
-  ctrl_page_up = 132,
-  f11 = 133,
-  f12 = 134,
-  shift_f11 = 135,
-  alt_f12 = 140,
-};
+// The extended keys by their names.
+using namespace scan_code;
 
 // One step of a script: characters typed, or one key with its BIOS codes.
 struct Stroke {
   Stroke(const char* typed) : characters(typed) {}
   Stroke(std::string typed) : characters(std::move(typed)) {}
-  Stroke(Scan scan) : key(BiosKey{0, scan}) {}
+  Stroke(std::uint8_t scan) : key(BiosKey{0, scan}) {}
   Stroke(BiosKey bios) : key(bios) {}
   std::string characters;
   std::optional<BiosKey> key;
@@ -124,13 +93,13 @@ TEST(LineEditorKeys, TypingInOverwriteAndInsertMode) {
   expect_edits({
       {"typing", {"abc", "\r"}, "abc", 6},
       {"overwrite is the mode of a new line", {"abc", home, "XY", "\r"}, "XYc", 5},
-      {"Ins inserts", {"abc", home, ins, "XY", "\r"}, "XYabc", 5},
+      {"Ins inserts", {"abc", home, insert, "XY", "\r"}, "XYabc", 5},
       {"Ctrl-R inserts", {"abc", home, "\x12", "XY", "\r"}, "XYabc", 5},
-      {"Ins twice overwrites", {"abc", home, ins, ins, "XY", "\r"}, "XYc", 5},
-      {"Left ends insert mode", {"abc", ins, left, "X", "\r"}, "abX", 6},
-      {"Backspace keeps insert mode", {"abc", left, ins, "\b", "X", "\r"}, "aXc", 5},
-      {"Del keeps insert mode", {"abc", home, ins, del, "X", "\r"}, "Xbc", 4},
-      {"Tab keeps insert mode", {"ab", home, ins, "\t", "X", "\r"}, "        Xab", 12},
+      {"Ins twice overwrites", {"abc", home, insert, insert, "XY", "\r"}, "XYc", 5},
+      {"Left ends insert mode", {"abc", insert, left, "X", "\r"}, "abX", 6},
+      {"Backspace keeps insert mode", {"abc", left, insert, "\b", "X", "\r"}, "aXc", 5},
+      {"Del keeps insert mode", {"abc", home, insert, del, "X", "\r"}, "Xbc", 4},
+      {"Tab keeps insert mode", {"ab", home, insert, "\t", "X", "\r"}, "        Xab", 12},
       {"control characters stand in the line",
        {"\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a", "\r"},
        "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a",
@@ -207,7 +176,7 @@ TEST(LineEditorKeys, KeysWithoutMeaningRingOrStaySilent) {
       {up, 1},           {down, 1},      {page_up, 1},
       {page_down, 1},    {ctrl_home, 1}, {ctrl_page_down, 1},
       {ctrl_page_up, 1}, {shift_tab, 1}, {ctrl_2, 1},
-      {ctrl_print, 1},   {alt_a, 1},     {alt_1, 1},
+      {ctrl_prtsc, 1},   {alt_a, 1},     {alt_1, 1},
       {shift_f1, 1},     {ctrl_f1, 1},   {alt_f10, 1},
       {shift_f11, 1},    {alt_f12, 1},   {"\x07", 1},
       {"\x0c", 1},       {"\x1e", 1},    {"\x1f", 1},
@@ -235,7 +204,7 @@ TEST(LineEditorModes, CursorShapeShowsTheModeAfterEachKey) {
   };
   const Case cases[] = {
       {"x", half_block},    {"\b", half_block},     {del, half_block},   {"\t", half_block},
-      {"\x14", half_block}, {f1, half_block},       {up, half_block},    {ins, underline},
+      {"\x14", half_block}, {f1, half_block},       {up, half_block},    {insert, underline},
       {"\x12", underline},  {"\x1b", underline},    {"\x15", underline}, {ctrl_end, underline},
       {"\x05", underline},  {home, underline},      {"\x0b", underline}, {end, underline},
       {"\x0e", underline},  {left, underline},      {"\x1d", underline}, {right, underline},
@@ -246,7 +215,7 @@ TEST(LineEditorModes, CursorShapeShowsTheModeAfterEachKey) {
     SCOPED_TRACE(c.key.key ? "scan " + std::to_string(c.key.key->scan)
                            : "code " + std::to_string(c.key.characters[0]));
     Editor run;
-    run.play({"abcd", home, right, ins, c.key});
+    run.play({"abcd", home, right, insert, c.key});
     EXPECT_THROW(run.editor.edit_line(), ScriptExhausted);
     EXPECT_EQ(run.console.cursor_shape(), c.shape);
   }
@@ -274,7 +243,7 @@ TEST(LineEditorLimit, HoldsAtMost255Characters) {
   };
   const Case cases[] = {
       {"the 256th character is refused", {full, end, "b", "\r"}, full, 1},
-      {"inserting into a full line", {full, home, ins, "b", "\r"}, full, 1},
+      {"inserting into a full line", {full, home, insert, "b", "\r"}, full, 1},
       {"overwriting a full line", {full, home, "bcd", "\r"}, "bcd" + full.substr(3), 0},
       {"a batch that does not fit is dropped whole",
        {std::string(250, 'a'), end, "bcdefg", "\r"},
@@ -339,7 +308,7 @@ TEST(LineEditorScreen, ChangesReflowTheFollowingRows) {
   };
   const Case cases[] = {
       {"deleting pulls the next row back", {home, del, del, del}, text.substr(3), 1, 3},
-      {"inserting pushes it on", {home, ins, "XY"}, "XY" + text, 1, 5},
+      {"inserting pushes it on", {home, insert, "XY"}, "XY" + text, 1, 5},
       {"Esc clears every row", {"\x1b"}, "", 1, 3},
       {"Ctrl-End clears the rows after the cursor", {home, right, ctrl_end}, "a", 1, 4},
       {"Backspace from the next row",

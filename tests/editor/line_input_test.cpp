@@ -220,7 +220,7 @@ TEST(InputLine, LineEndFollowsTheCursorAtEnter) {
   Input run;
   const std::string typed(100, 'q');
   run.console.type(typed);
-  run.console.press(BiosKey{0, 71});  // Home
+  run.console.press(BiosKey{0, scan_code::home});  // Home
   run.console.type("\r8\r");
   EXPECT_EQ(run.input.input_number(), 8);
   EXPECT_EQ(run.console.screen_text(),

@@ -28,7 +28,7 @@ TEST_F(GameFlowTest, AWholeGameFromTheTitleToTheEnd) {
   write_record("Bob\r\n 5 \r\n");
   TestConsole console(TestConsole::Setup{.height = 60});
   console.set_time({12, 34, 56, 50});
-  console.press({0, 59});  // F1 ends the wait at the title like any key
+  console.press({0, scan_code::f1});  // F1 ends the wait at the title like any key
   console.type("Ann\r");
   console.type(" ");
   console.type("2\r3\r1\r");

@@ -61,7 +61,7 @@ TEST_P(KeyReaderTiming, SequencesResolveOnlyAfterTheirQuietTime) {
 }
 
 const BiosKey esc{27, 0};
-const BiosKey up{0, 72};
+const BiosKey up{0, scan_code::up};
 
 INSTANTIATE_TEST_SUITE_P(
     Feeds, KeyReaderTiming,

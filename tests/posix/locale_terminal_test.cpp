@@ -76,7 +76,7 @@ TEST_F(LocaleAtTheTerminal, Utf8) {
           {"sharp s", "\xc3\x9f", {{0xe1, 0}}},
           {"the euro sign, which the code page lacks", "\xe2\x82\xac", {bell_key}},
           {"a C1 control", "\xc2\x85x", {{'x', 0}}},
-          {"Up still a sequence", "\x1b[A", {{0, 72}}},
+          {"Up still a sequence", "\x1b[A", {{0, scan_code::up}}},
       },
       {name_and_signs, "Zo\xc3\xab \xc3\x9cnal\xe2\x96\x92\xcf\x80"});
 }
@@ -97,11 +97,11 @@ TEST_F(LocaleAtTheTerminal, Latin1) {
           // code page lacks), then the copyright sign (which it lacks too).
           {"UTF-8 bytes", "\xc3\xa9", {bell_key, bell_key}},
           {"a C1 control as a byte", "\x85x", {{'x', 0}}},
-          {"Up still a sequence", "\x1b[A", {{0, 72}}},
+          {"Up still a sequence", "\x1b[A", {{0, scan_code::up}}},
           {"the 8-bit CSI",
            "\x9b"
            "B",
-           {{0, 80}}},
+           {{0, scan_code::down}}},
       },
       {name_and_signs, "Zo\xeb \xdcnal??"});
 }

@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ctrl_backslash_is_a_key", "\x1c", {28, 0}},
         KeyCase{"ctrl_s_is_a_key", "\x13", {19, 0}}, KeyCase{"ctrl_q_is_a_key", "\x11", {17, 0}},
         KeyCase{"enter_is_13", "\r", {13, 0}}, KeyCase{"delete_is_backspace", "\x7f", {8, 0}},
-        KeyCase{"up_arrow", "\x1b[A", {0, 72}},
+        KeyCase{"up_arrow", "\x1b[A", {0, scan_code::up}},
         // Resolved when nothing follows within the decoder's wait.
         KeyCase{"lone_escape", "\x1b", {27, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -307,7 +307,7 @@ TEST(PosixTerminalKeyboard, SequenceSplitAcrossReadsDecodesAsOneKey) {
   ASSERT_TRUE(pty.slave_readable());
   EXPECT_FALSE(terminal.peek_key().has_value()) << "half a sequence is no key yet";
   pty.type("B");
-  EXPECT_EQ(terminal.take_key(), (BiosKey{0, 80}));
+  EXPECT_EQ(terminal.take_key(), (BiosKey{0, scan_code::down}));
 }
 
 TEST(PosixTerminalKeyboard, PeekLeavesTheKeyAndFlushDropsEverythingTypedAhead) {

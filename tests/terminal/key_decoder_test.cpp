@@ -118,22 +118,38 @@ struct PcCodes {
   BiosKey plain, shift, ctrl, alt;
 };
 
-constexpr PcCodes home{ext(71), ext(71), ext(119), ext(151)};
-constexpr PcCodes up{ext(72), ext(72), ext(141), ext(152)};
-constexpr PcCodes page_up{ext(73), ext(73), ext(132), ext(153)};
-constexpr PcCodes left{ext(75), ext(75), ext(115), ext(155)};
-constexpr PcCodes right{ext(77), ext(77), ext(116), ext(157)};
-constexpr PcCodes end{ext(79), ext(79), ext(117), ext(159)};
-constexpr PcCodes down{ext(80), ext(80), ext(145), ext(160)};
-constexpr PcCodes page_down{ext(81), ext(81), ext(118), ext(161)};
-constexpr PcCodes insert{ext(82), ext(82), ext(146), ext(162)};
-constexpr PcCodes del{ext(83), ext(83), ext(147), ext(163)};
-constexpr PcCodes f1{ext(59), ext(84), ext(94), ext(104)};
-constexpr PcCodes f4{ext(62), ext(87), ext(97), ext(107)};
-constexpr PcCodes f5{ext(63), ext(88), ext(98), ext(108)};
-constexpr PcCodes f10{ext(68), ext(93), ext(103), ext(113)};
-constexpr PcCodes f11{ext(133), ext(135), ext(137), ext(139)};
-constexpr PcCodes f12{ext(134), ext(136), ext(138), ext(140)};
+constexpr PcCodes home{ext(scan_code::home), ext(scan_code::home), ext(scan_code::ctrl_home),
+                       ext(scan_code::alt_home)};
+constexpr PcCodes up{ext(scan_code::up), ext(scan_code::up), ext(scan_code::ctrl_up),
+                     ext(scan_code::alt_up)};
+constexpr PcCodes page_up{ext(scan_code::page_up), ext(scan_code::page_up),
+                          ext(scan_code::ctrl_page_up), ext(scan_code::alt_page_up)};
+constexpr PcCodes left{ext(scan_code::left), ext(scan_code::left), ext(scan_code::ctrl_left),
+                       ext(scan_code::alt_left)};
+constexpr PcCodes right{ext(scan_code::right), ext(scan_code::right), ext(scan_code::ctrl_right),
+                        ext(scan_code::alt_right)};
+constexpr PcCodes end{ext(scan_code::end), ext(scan_code::end), ext(scan_code::ctrl_end),
+                      ext(scan_code::alt_end)};
+constexpr PcCodes down{ext(scan_code::down), ext(scan_code::down), ext(scan_code::ctrl_down),
+                       ext(scan_code::alt_down)};
+constexpr PcCodes page_down{ext(scan_code::page_down), ext(scan_code::page_down),
+                            ext(scan_code::ctrl_page_down), ext(scan_code::alt_page_down)};
+constexpr PcCodes insert{ext(scan_code::insert), ext(scan_code::insert),
+                         ext(scan_code::ctrl_insert), ext(scan_code::alt_insert)};
+constexpr PcCodes del{ext(scan_code::del), ext(scan_code::del), ext(scan_code::ctrl_del),
+                      ext(scan_code::alt_del)};
+constexpr PcCodes f1{ext(scan_code::f1), ext(scan_code::shift_f1), ext(scan_code::ctrl_f1),
+                     ext(scan_code::alt_f1)};
+constexpr PcCodes f4{ext(scan_code::f1 + 3), ext(scan_code::shift_f1 + 3),
+                     ext(scan_code::ctrl_f1 + 3), ext(scan_code::alt_f1 + 3)};
+constexpr PcCodes f5{ext(scan_code::f1 + 4), ext(scan_code::shift_f1 + 4),
+                     ext(scan_code::ctrl_f1 + 4), ext(scan_code::alt_f1 + 4)};
+constexpr PcCodes f10{ext(scan_code::f10), ext(scan_code::shift_f1 + 9),
+                      ext(scan_code::ctrl_f1 + 9), ext(scan_code::alt_f10)};
+constexpr PcCodes f11{ext(scan_code::f11), ext(scan_code::shift_f11), ext(scan_code::ctrl_f11),
+                      ext(scan_code::alt_f11)};
+constexpr PcCodes f12{ext(scan_code::f12), ext(scan_code::shift_f12), ext(scan_code::ctrl_f12),
+                      ext(scan_code::alt_f12)};
 
 // A terminal's modifier digit and the PC key it gives: with Alt the Alt
 // form, else with Ctrl the Ctrl form, as the PC keyboard does.
@@ -171,7 +187,7 @@ std::vector<KnownSequence> known_sequences() {
       {"\x1d", chr(29)},
       {"\x1e", chr(30)},
       {"\x1f", chr(31)},
-      {std::string(1, '\0'), ext(3)},  // Ctrl-2
+      {std::string(1, '\0'), ext(scan_code::ctrl_2)},  // Ctrl-2
 
       // Typed UTF-8 becomes the code page byte of the same picture.
       {"\u00e9", chr(130)},
@@ -199,9 +215,9 @@ std::vector<KnownSequence> known_sequences() {
       {"\033OD", left.plain},
       {"\033OH", home.plain},
       {"\033OF", end.plain},
-      {"\033[E", ext(76)},  // keypad centre
-      {"\033OE", ext(76)},
-      {"\033[G", ext(76)},
+      {"\033[E", ext(scan_code::centre)},  // keypad centre
+      {"\033OE", ext(scan_code::centre)},
+      {"\033[G", ext(scan_code::centre)},
 
       // rxvt's Shift and Ctrl arrows.
       {"\033[a", up.shift},
@@ -232,24 +248,24 @@ std::vector<KnownSequence> known_sequences() {
 
       // Function keys.
       {"\033OP", f1.plain},
-      {"\033OQ", ext(60)},
-      {"\033OR", ext(61)},
+      {"\033OQ", ext(scan_code::f1 + 1)},
+      {"\033OR", ext(scan_code::f1 + 2)},
       {"\033OS", f4.plain},
       {"\033[11~", f1.plain},
-      {"\033[12~", ext(60)},
-      {"\033[13~", ext(61)},
+      {"\033[12~", ext(scan_code::f1 + 1)},
+      {"\033[13~", ext(scan_code::f1 + 2)},
       {"\033[14~", f4.plain},
       {"\033[15~", f5.plain},
-      {"\033[17~", ext(64)},
-      {"\033[18~", ext(65)},
-      {"\033[19~", ext(66)},
-      {"\033[20~", ext(67)},
+      {"\033[17~", ext(scan_code::f1 + 5)},
+      {"\033[18~", ext(scan_code::f1 + 6)},
+      {"\033[19~", ext(scan_code::f1 + 7)},
+      {"\033[20~", ext(scan_code::f1 + 8)},
       {"\033[21~", f10.plain},
       {"\033[23~", f11.plain},
       {"\033[24~", f12.plain},
       {"\033[[A", f1.plain},  // Linux console
-      {"\033[[B", ext(60)},
-      {"\033[[C", ext(61)},
+      {"\033[[B", ext(scan_code::f1 + 1)},
+      {"\033[[C", ext(scan_code::f1 + 2)},
       {"\033[[D", f4.plain},
       {"\033[[E", f5.plain},
       {"\033[11^", f1.ctrl},  // rxvt
@@ -260,19 +276,19 @@ std::vector<KnownSequence> known_sequences() {
       {"\033[24$", f12.shift},
       {"\033[23@", f11.ctrl},
       {"\033[24@", f12.ctrl},
-      {"\033[25~", ext(86)},  // rxvt and Linux console Shift-F3 to Shift-F10
-      {"\033[26~", ext(87)},
-      {"\033[28~", ext(88)},
-      {"\033[29~", ext(89)},
-      {"\033[31~", ext(90)},
-      {"\033[32~", ext(91)},
-      {"\033[33~", ext(92)},
+      {"\033[25~", ext(scan_code::shift_f1 + 2)},  // rxvt and Linux console Shift-F3 to Shift-F10
+      {"\033[26~", ext(scan_code::shift_f1 + 3)},
+      {"\033[28~", ext(scan_code::shift_f1 + 4)},
+      {"\033[29~", ext(scan_code::shift_f1 + 5)},
+      {"\033[31~", ext(scan_code::shift_f1 + 6)},
+      {"\033[32~", ext(scan_code::shift_f1 + 7)},
+      {"\033[33~", ext(scan_code::shift_f1 + 8)},
       {"\033[34~", f10.shift},
       {"\033[34^", f10.ctrl},
 
       // Shift-Tab: CSI Z, and ESC Tab on the Linux console.
-      {"\033[Z", ext(15)},
-      {"\033\t", ext(15)},
+      {"\033[Z", ext(scan_code::shift_tab)},
+      {"\033\t", ext(scan_code::shift_tab)},
 
       // The keypad in application mode.
       {"\033OM", chr(13)},
@@ -283,21 +299,21 @@ std::vector<KnownSequence> known_sequences() {
       {"\033OX", chr('=')},
 
       // Alt as ESC and a key.
-      {"\033a", ext(30)},
-      {"\033A", ext(30)},
-      {"\033q", ext(16)},
-      {"\033p", ext(25)},
-      {"\033l", ext(38)},
-      {"\033z", ext(44)},
-      {"\033m", ext(50)},
-      {"\033o", ext(24)},
-      {"\0331", ext(120)},
-      {"\0339", ext(128)},
-      {"\0330", ext(129)},
-      {"\033-", ext(130)},
-      {"\033=", ext(131)},
-      {"\033\r", ext(28)},    // Alt-Enter
-      {"\033\x7f", ext(14)},  // Alt-Backspace
+      {"\033a", ext(scan_code::alt_a)},
+      {"\033A", ext(scan_code::alt_a)},
+      {"\033q", ext(scan_code::alt_q)},
+      {"\033p", ext(scan_code::alt_p)},
+      {"\033l", ext(scan_code::alt_l)},
+      {"\033z", ext(scan_code::alt_z)},
+      {"\033m", ext(scan_code::alt_m)},
+      {"\033o", ext(scan_code::alt_q + 8)},
+      {"\0331", ext(scan_code::alt_1)},
+      {"\0339", ext(scan_code::alt_1 + 8)},
+      {"\0330", ext(scan_code::alt_1 + 9)},
+      {"\033-", ext(scan_code::alt_1 + 10)},
+      {"\033=", ext(scan_code::alt_equals)},
+      {"\033\r", ext(scan_code::alt_enter)},        // Alt-Enter
+      {"\033\x7f", ext(scan_code::alt_backspace)},  // Alt-Backspace
 
       // rxvt's Alt: ESC before the key's own sequence.
       {"\033\033[A", up.alt},
@@ -312,7 +328,7 @@ std::vector<KnownSequence> known_sequences() {
       {"\u009bA", up.plain},
       {"\u009b1;5D", left.ctrl},
       {"\u009b3~", del.plain},
-      {"\u009bZ", ext(15)},
+      {"\u009bZ", ext(scan_code::shift_tab)},
   };
   auto add = [&cases](std::vector<KnownSequence> more) {
     cases.insert(cases.end(), more.begin(), more.end());
@@ -432,10 +448,10 @@ TEST(KeyDecoder, UnfinishedInputResolvedByTheWait) {
   const Case cases[] = {
       {"\033\033", {esc_key, esc_key}},                 // Esc pressed twice
       {"\033\033\033", {esc_key, esc_key}, {esc_key}},  // Esc, then Esc Esc
-      {"\033O", {ext(24)}},                             // Alt-O
+      {"\033O", {ext(scan_code::alt_q + 8)}},           // Alt-O
       {"\033[", {}},                                    // Alt-[ is no key
-      {"\033P", {ext(25)}},                             // Alt-P, not a string
-      {"\033X", {ext(45)}},                             // Alt-X
+      {"\033P", {ext(scan_code::alt_p)}},               // Alt-P, not a string
+      {"\033X", {ext(scan_code::alt_z + 1)}},           // Alt-X
       {"\033]", {}},                                    // Alt-] is no key
       {"\033_", {}},
       {"\u009d", {}},
@@ -502,8 +518,8 @@ TEST(KeyDecoder, UnknownAndBrokenInputIsDropped) {
       {"\033[5\u00e9", {chr(130)}},
       {"\033[ \x7f", {chr(8)}},
       {"\033[\003", {chr(3)}},
-      {"\033O\003", {ext(24), chr(3)}},
-      {"\033O ", {ext(24), chr(' ')}},
+      {"\033O\003", {ext(scan_code::alt_q + 8), chr(3)}},
+      {"\033O ", {ext(scan_code::alt_q + 8), chr(' ')}},
       {"\033\033[1\003", {chr(3)}},
       // C1 controls as bytes of their own are no controls in UTF-8, just
       // broken characters, so what follows them is typed.
@@ -515,10 +531,10 @@ TEST(KeyDecoder, UnknownAndBrokenInputIsDropped) {
       {"\033;x", {chr('x')}},
       {"\033 x", {chr('x')}},
       {"\033\003", {esc_key, chr(3)}},
-      {std::string("\033\0", 2), {esc_key, ext(3)}},
+      {std::string("\033\0", 2), {esc_key, ext(scan_code::ctrl_2)}},
       {"\033\u00e9x", {chr('x')}},
       {"\033\x80x", {chr('x')}},
-      {"\033\033x", {esc_key, ext(45)}},
+      {"\033\033x", {esc_key, ext(scan_code::alt_z + 1)}},
       // Broken UTF-8: lone continuation bytes, overlong forms, surrogates,
       // values past U+10FFFF; a byte that breaks a character survives.
       {"\x80\xbfx", {chr('x')}},
@@ -699,7 +715,7 @@ TEST(KeyDecoder, StringWithoutItsEndGivesTheKeysBack) {
       {"\u009d0;t\r", {chr(13)}},
       {"\033]11;rgb\033[A", {up.plain}},
       {"\033^x\033[1;5D", {left.ctrl}},
-      {"\033]0;t\033x", {ext(45)}},
+      {"\033]0;t\033x", {ext(scan_code::alt_z + 1)}},
       {"\033]0;t\033\033]0;u\a", {}},  // a string after the broken one goes too
       {"\033]0;t\033\033[B", {down.plain}},
       {"\033]0;t\033\003", {chr(3)}},
