@@ -10,7 +10,10 @@
 namespace ninthwise::testing {
 
 TerminalModel::TerminalModel(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(static_cast<std::size_t>(rows * columns), U' ') {}
+    : rows_(rows),
+      columns_(columns),
+      independent_(rows, columns),
+      cells_(static_cast<std::size_t>(rows * columns), U' ') {}
 
 void TerminalModel::feed(std::string_view bytes) {
   pending_ += bytes;
@@ -21,6 +24,47 @@ void TerminalModel::feed(std::string_view bytes) {
     used += length;
   }
   pending_.erase(0, used);
+  independent_.feed(bytes);
+  compare_with_independent();
+}
+
+namespace {
+
+std::string code_point(char32_t glyph) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(glyph));
+  return text;
+}
+
+std::string place(int row, int column) {
+  return std::to_string(row) + ";" + std::to_string(column);
+}
+
+}  // namespace
+
+void TerminalModel::compare_with_independent() {
+  if (disagreed_) return;
+  const auto disagree = [this](std::string what) {
+    disagreed_ = true;
+    fault("the independent terminal shows " + what);
+  };
+  for (int row = 1; row <= rows_; ++row) {
+    for (int column = 1; column <= columns_; ++column) {
+      const char32_t theirs = independent_.glyph(row, column);
+      if (theirs != cell(row, column)) {
+        return disagree(code_point(theirs) + " at " + place(row, column) + ", this one " +
+                        code_point(cell(row, column)));
+      }
+    }
+  }
+  if (known_ && (independent_.row() != row_ || independent_.column() != column_)) {
+    return disagree("the cursor at " + place(independent_.row(), independent_.column()) +
+                    ", this one at " + place(row_, column_));
+  }
+  if (independent_.cursor_visible() != visible_) {
+    return disagree(std::string("the cursor ") +
+                    (independent_.cursor_visible() ? "shown" : "hidden"));
+  }
 }
 
 std::string TerminalModel::row_bytes(int row) const {

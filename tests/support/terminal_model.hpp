@@ -1,7 +1,9 @@
 // What a terminal of this size shows after the bytes it was sent: enough of a
 // VT100 for every sequence the terminal writer uses, and a record of anything
 // else, of each cursor move that a CR or CR LF would have done, and of the
-// cursor's shapes and visibility.
+// cursor's shapes and visibility. Every byte goes to an independent terminal
+// as well; the first place where it shows otherwise (a cell, the cursor once
+// its place is known, whether it is shown) is a fault too.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "support/independent_terminal.hpp"
 
 namespace ninthwise::testing {
 
@@ -40,6 +44,7 @@ class TerminalModel {
   char32_t& cell(int row, int column);
   char32_t cell(int row, int column) const;
   void fault(std::string what) { faults_.push_back(std::move(what)); }
+  void compare_with_independent();
 
   std::size_t take(std::string_view bytes);
   std::size_t take_glyph(std::string_view bytes);
@@ -51,6 +56,8 @@ class TerminalModel {
 
   int rows_;
   int columns_;
+  IndependentTerminal independent_;
+  bool disagreed_ = false;  // with the independent terminal, reported once
   std::u32string cells_;
   std::string pending_;
   int row_ = 1;
