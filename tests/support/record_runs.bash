@@ -44,6 +44,10 @@ record_setup() {
   private_shm=()
   if nw_private_mounts_work; then
     private_shm=(unshare -m -- sh -c 'mount -t tmpfs -o size=1m tmpfs /dev/shm && exec "$@"' run)
+  else
+    # In the machine's /dev/shm, where a run killed by a test would leave
+    # its own: the folder's state, which goes with the folder.
+    frozen_clock=(env "${NW_FROZEN_ENV[@]}")
   fi
 }
 
