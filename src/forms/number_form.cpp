@@ -9,6 +9,7 @@
 // is several times faster than formatted output, and exact.
 #include "forms/number_form.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -18,8 +19,6 @@
 namespace ninthwise {
 
 namespace {
-
-__extension__ typedef unsigned __int128 Wide;
 
 constexpr std::uint64_t ten_to_15 = 1'000'000'000'000'000;
 constexpr std::uint64_t ten_to_16 = 10'000'000'000'000'000;
@@ -40,37 +39,48 @@ struct Decimal {
   int point;
 };
 
+// All arithmetic below is on 64-bit words and 32-bit factors and divisors,
+// which every target has: the same digits on 32-bit and 64-bit machines.
+constexpr std::uint64_t low_half = 0xFFFF'FFFF;
+
+// a times b plus carry, as a low word and the word above it.
+struct TwoWords {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+constexpr TwoWords multiply_add(std::uint64_t a, std::uint32_t b, std::uint64_t carry) {
+  const std::uint64_t below = (a & low_half) * b + (carry & low_half);
+  const std::uint64_t above = (a >> 32) * b + (below >> 32) + (carry >> 32);
+  return TwoWords{(above << 32) | (below & low_half), above >> 32};
+}
+
 // A three-word unsigned integer, enough for m times 5 to the 64th.
 struct Triple {
   std::uint64_t word[3];
 };
 
+constexpr Triple times(const Triple& n, std::uint32_t factor) {
+  Triple product{};
+  std::uint64_t carry = 0;
+  for (int w = 0; w < 3; ++w) {
+    const TwoWords step = multiply_add(n.word[w], factor, carry);
+    product.word[w] = step.low;
+    carry = step.high;
+  }
+  return product;
+}
+
 constexpr int largest_five_power = 64;
-constexpr int largest_ten_power = 26;
 
 constexpr std::array<Triple, largest_five_power + 1> make_powers_of_five() {
   std::array<Triple, largest_five_power + 1> powers{};
   powers[0] = Triple{{1, 0, 0}};
-  for (int i = 1; i <= largest_five_power; ++i) {
-    Wide carry = 0;
-    for (int w = 0; w < 3; ++w) {
-      const Wide product = static_cast<Wide>(powers[i - 1].word[w]) * 5 + carry;
-      powers[i].word[w] = static_cast<std::uint64_t>(product);
-      carry = product >> 64;
-    }
-  }
-  return powers;
-}
-
-constexpr std::array<Wide, largest_ten_power + 1> make_powers_of_ten() {
-  std::array<Wide, largest_ten_power + 1> powers{};
-  powers[0] = 1;
-  for (int i = 1; i <= largest_ten_power; ++i) powers[i] = powers[i - 1] * 10;
+  for (int i = 1; i <= largest_five_power; ++i) powers[i] = times(powers[i - 1], 5);
   return powers;
 }
 
 constexpr auto powers_of_five = make_powers_of_five();
-constexpr auto powers_of_ten = make_powers_of_ten();
 
 // The whole part of a scaled value and whether the dropped remainder is at
 // least one half.
@@ -81,14 +91,7 @@ struct Scaled {
 
 // m times 5 to the s times 2 to the k, for the fractional floats (e below 0).
 Scaled scale_fraction(std::uint32_t m, int s, int k) {
-  const Triple& five = powers_of_five[s];
-  Triple n{};
-  Wide carry = 0;
-  for (int w = 0; w < 3; ++w) {
-    const Wide product = static_cast<Wide>(five.word[w]) * m + carry;
-    n.word[w] = static_cast<std::uint64_t>(product);
-    carry = product >> 64;
-  }
+  const Triple n = times(powers_of_five[s], m);
   if (k >= 0) return Scaled{n.word[0] << k, false};
   const int shift = -k;
   const int index = shift / 64;
@@ -100,14 +103,59 @@ Scaled scale_fraction(std::uint32_t m, int s, int k) {
   return Scaled{whole, half};
 }
 
+constexpr int largest_small_ten_power = 9;  // the largest below 2 to the 32nd
+constexpr std::uint32_t small_powers_of_ten[largest_small_ten_power + 1] = {
+    1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
+
+// A whole float, m times 2 to the e (below 2 to the 128th), in four 32-bit
+// words, lowest first.
+class WholeValue {
+ public:
+  WholeValue(std::uint32_t m, int e) {
+    const int index = e / 32;
+    const int bit = e % 32;
+    const std::uint64_t shifted = std::uint64_t{m} << bit;
+    word_[index] = static_cast<std::uint32_t>(shifted);
+    if (index + 1 < words) word_[index + 1] = static_cast<std::uint32_t>(shifted >> 32);
+  }
+
+  // Divides by ten to the power, taking the quotient's whole part.
+  void divide_by_ten_to(int power) {
+    for (; power > 0; power -= largest_small_ten_power)
+      divide_by(small_powers_of_ten[std::min(power, largest_small_ten_power)]);
+  }
+
+  // The value, once it fits in 64 bits.
+  std::uint64_t low_words() const { return (std::uint64_t{word_[1]} << 32) | word_[0]; }
+
+ private:
+  void divide_by(std::uint32_t divisor) {
+    std::uint64_t remainder = 0;
+    for (int w = words - 1; w >= 0; --w) {
+      const std::uint64_t current = (remainder << 32) | word_[w];
+      word_[w] = static_cast<std::uint32_t>(current / divisor);
+      remainder = current % divisor;
+    }
+  }
+
+  static constexpr int words = 4;
+  std::uint32_t word_[words] = {};
+};
+
 // m times 2 to the e times 10 to the s, for the whole floats (e from 0 up).
+// Where s is negative the remainder is at least one half exactly when the
+// first digit dropped is 5 or more.
 Scaled scale_whole(std::uint32_t m, int e, int s) {
-  const Wide value = static_cast<Wide>(m) << e;
-  if (s >= 0) return Scaled{static_cast<std::uint64_t>(value * powers_of_ten[s]), false};
-  const Wide divisor = powers_of_ten[-s];
-  const Wide quotient = value / divisor;
-  const Wide remainder = value - quotient * divisor;
-  return Scaled{static_cast<std::uint64_t>(quotient), remainder * 2 >= divisor};
+  if (s >= 0) {
+    // Then the value is below 10 to the 17th, and so is the product.
+    std::uint64_t product = std::uint64_t{m} << e;
+    for (int i = 0; i < s; ++i) product *= 10;
+    return Scaled{product, false};
+  }
+  WholeValue value(m, e);
+  value.divide_by_ten_to(-s - 1);
+  const std::uint64_t with_first_dropped = value.low_words();
+  return Scaled{with_first_dropped / 10, with_first_dropped % 10 >= 5};
 }
 
 Decimal sixteen_digits(BinaryValue v) {
@@ -185,7 +233,7 @@ void digit_chars(std::uint32_t value, int count, char* out) {
 }
 
 void write_layout(const Digits& d, Writer& out) {
-  char digits[seven];
+  char digits[seven] = {};
   digit_chars(d.value, d.count, digits);
   const int n = d.count;
   const int p = d.point;
@@ -219,7 +267,7 @@ void write_layout(const Digits& d, Writer& out) {
 
 // The fast path: a whole magnitude up to 9999999 is its digits.
 void write_whole(std::uint32_t whole, Writer& out) {
-  char digits[seven];
+  char digits[seven] = {};
   int count = 1;
   for (std::uint32_t rest = whole / 10; rest != 0; rest /= 10) ++count;
   digit_chars(whole, count, digits);
