@@ -1,4 +1,6 @@
-# One static library per source folder, linked only to the libraries below it.
+# One static library per source folder, linked only to the libraries below it
+# and to the project's flags (ninthwise_options), which pass on to whatever
+# links it: the tests, the fuzz targets, the benchmarks.
 #
 #   ninthwise_library(NAME name FOLDER path/under/src SOURCES a.cpp b.hpp ... USES lib ...)
 #
@@ -34,15 +36,15 @@ function(ninthwise_library)
 
   if(LIB_PROGRAM)
     add_executable(${LIB_NAME} ${compiled})
-    target_link_libraries(${LIB_NAME} PRIVATE ${LIB_USES})
+    target_link_libraries(${LIB_NAME} PRIVATE ${LIB_USES} ninthwise_options)
   elseif(compiled)
     add_library(${LIB_NAME} STATIC ${compiled})
     target_include_directories(${LIB_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${LIB_NAME} PUBLIC ${LIB_USES})
+    target_link_libraries(${LIB_NAME} PUBLIC ${LIB_USES} ninthwise_options)
   else()
     add_library(${LIB_NAME} INTERFACE)
     target_include_directories(${LIB_NAME} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(${LIB_NAME} INTERFACE ${LIB_USES})
+    target_link_libraries(${LIB_NAME} INTERFACE ${LIB_USES} ninthwise_options)
   endif()
 
   set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${LIB_NAME}.includes-checked)
