@@ -5,11 +5,11 @@
 #include "forms/scan.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <string>
 
 #include "errors/run_time_error.hpp"
 
@@ -18,20 +18,6 @@ namespace ninthwise {
 namespace {
 
 constexpr int end_of_line = -1;
-
-// The double nearest to a decimal text of digits, 'e' and an exponent.
-double value_of_decimal(const char* first, const char* last) {
-#if defined(__cpp_lib_to_chars)
-  double nearest = 0;
-  std::from_chars(first, last, nearest);
-  return nearest;
-#else
-  // A standard library without the floating-point from_chars (the libc++ of
-  // the WebAssembly build): its C library's strtod rounds correctly as well,
-  // and that program never sets a locale, so the text reads the same.
-  return std::strtod(std::string(first, last).c_str(), nullptr);
-#endif
-}
 
 // Blanks between items, skipped before and after every item.
 constexpr bool is_gap(int c) { return c == ' ' || c == '\t' || c == '\n'; }
@@ -146,7 +132,7 @@ class Significand {
     if (magnitude < -45) return 0;
     const double nearest = nearest_double(static_cast<int>(power));
     if (nearest >= overflow_threshold) raise_error(overflow);
-    return static_cast<Number>(nearest);
+    return reduced_to_number(nearest);
   }
 
  private:
@@ -158,8 +144,11 @@ class Significand {
     constexpr int largest_exact_power = 22;
     constexpr std::uint64_t exact_integers = std::uint64_t{1} << 53;
     // Both operands exact, so one multiplication or division rounds correctly:
-    // the common short numbers never need the general conversion.
-    if (kept_ <= exact_integers) {
+    // the common short numbers never need the general conversion. Only where
+    // double arithmetic is done in double: a wider format (the x87 unit's)
+    // rounds first to its own precision, and rounding that again to double
+    // is not always the nearest double.
+    if (FLT_EVAL_METHOD == 0 && kept_ <= exact_integers) {
       const double kept = static_cast<double>(kept_);
       if (power >= 0 && power <= largest_exact_power) return kept * exact_powers[power];
       if (power < 0 && power >= -largest_exact_power) return kept / exact_powers[-power];
@@ -169,14 +158,16 @@ class Significand {
           return static_cast<double>(kept_ * scale) * exact_powers[largest_exact_power];
       }
     }
-    // The general case: the standard library's correctly rounded conversion
-    // of the kept digits, locale-free and without allocation.
-    char text[kept_digit_count + 8];
+    // The general case: the C library's correctly rounded conversion of the
+    // kept digits. The text is digits, an "e" and the power, with no point,
+    // which every locale reads alike.
+    char text[kept_digit_count + 16];
     char* end = text;
     for (int i = 0; i < count_; ++i) *end++ = digits_[i];
     *end++ = 'e';
-    end = std::to_chars(end, text + sizeof text, power).ptr;
-    return value_of_decimal(text, end);
+    end = std::to_chars(end, text + sizeof text - 1, power).ptr;
+    *end = '\0';
+    return std::strtod(text, nullptr);
   }
 
   char digits_[kept_digit_count];
@@ -297,7 +288,7 @@ Number scan_radix(Cursor& cursor) {
   const std::int64_t digits_value = beyond_32_bits ? written_cap : std::int64_t{bits};
   take_suffix(cursor, cursor.peek(),
               WrittenForm{any_digit, sixteen_bit, negative ? -digits_value : digits_value});
-  return static_cast<Number>(value);
+  return reduced_to_number(value);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ Number clock_seconds(Clock& clock) {
   // The quotient is formed in double, then reduced. Rounding twice cannot move
   // it off the Number nearest the exact quotient: n/100 that is not exact in
   // double lies far further from a float midpoint than a double's rounding.
-  return static_cast<Number>(static_cast<double>(hundredths) / 100.0);
+  return reduced_to_number(static_cast<double>(hundredths) / 100.0);
 }
 
 }  // namespace ninthwise

@@ -165,6 +165,12 @@ TEST(ScanNumber, DecimalForm) {
       // a midpoint between Numbers lands on it and rounds to even.
       {"1.000000059604644775390625", ok, 1.0},
       {"1.0000001788139343", ok, 1.0000002384185791015625},
+      // A score of the record file: its nearest double is the midpoint below
+      // 9, which goes to 9; a conversion to a wider format first lands below
+      // the midpoint, on the Number under 9.
+      {"8.999999523162841", ok, 9},
+      {"-8.999999523162841", ok, -9},
+      {"8.99999952316284", ok, 8.99999904632568359375},
       // Suffixes after ignored blanks.
       {"1 %", ok, 1},
       {"1 !", ok, 1},
@@ -365,7 +371,7 @@ class NumberGenerator {
                           long exponent) {
     const std::string reference = "0" + kept_digits_only(mantissa) + "e" + std::to_string(exponent);
     const double nearest = std::strtod(reference.c_str(), nullptr);
-    const auto number = static_cast<Number>(nearest);
+    const Number number = reduced_to_number(nearest);
     if (std::isinf(number)) return {std::move(text), Outcome::overflow, 0};
     return {std::move(text), Outcome::value, negative && number != 0 ? -number : number};
   }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 namespace ninthwise {
 namespace {
 
@@ -41,7 +44,11 @@ TEST(ClockSeconds, ReducesTheExactQuotientToTheNearestNumber) {
     SCOPED_TRACE(testing::Message() << c.time.hours << ":" << c.time.minutes << ":"
                                     << c.time.seconds << "." << c.time.hundredths);
     FixedClock clock(c.time);
-    EXPECT_EQ(clock_seconds(clock), c.expected);
+    // Widened to double as a turn seeds with it: the Number's own bits, even
+    // where the processor divides in a wider format.
+    const double seed = static_cast<double>(clock_seconds(clock));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(seed),
+              std::bit_cast<std::uint64_t>(static_cast<double>(c.expected)));
     EXPECT_EQ(clock.reads(), 1);
   }
 }

@@ -17,6 +17,14 @@ double draw_whole(RandomGenerator& generator) {
   return whole_part(static_cast<double>(generator.next_random()) * 100.0);
 }
 
+// The product as a single-precision multiplication gives it: stored, so that
+// it is rounded to a Number even where the processor multiplies in a wider
+// format.
+Number single_precision_product(Number value) {
+  volatile Number product = value * 100.0f;
+  return product;
+}
+
 struct DrawCase {
   const char* name;
   std::uint32_t start;
@@ -121,7 +129,7 @@ TEST(RandomGenerator, ProductIsNotReducedBeforeTheWholePart) {
   EXPECT_NEAR(product, 18.99999976158142, 1e-12);
   EXPECT_EQ(whole_part(product), 18.0);
   // What a single-precision product would have given.
-  EXPECT_EQ(whole_part(static_cast<double>(value * 100.0f)), 19.0);
+  EXPECT_EQ(whole_part(static_cast<double>(single_precision_product(value))), 19.0);
 }
 
 // The period is the full 2 to the 24th, so walking the generator visits every
@@ -139,7 +147,7 @@ TEST(RandomGenerator, EveryStateGivesItsWholePartAndThirtySevenDifferInSingle) {
     seen[k] = true;
     const double whole = whole_part(static_cast<double>(value) * 100.0);
     if (whole != static_cast<double>((std::uint64_t{k} * 100) >> 24)) ++bad_whole;
-    if (whole_part(static_cast<double>(value * 100.0f)) != whole) ++single_differs;
+    if (whole_part(static_cast<double>(single_precision_product(value))) != whole) ++single_differs;
     if ((value == 0.0f) != (k == 0)) ++zero_value_not_zero_state;
   }
   EXPECT_EQ(bad_whole, 0);
