@@ -13,8 +13,11 @@ endif()
 # 64-bit time and file offsets where the C library's default is 32 bits (the
 # 32-bit targets of glibc): the clock goes on past 2038, and a record file or
 # a folder entry beyond 2 GiB is read, not refused. Elsewhere they change
-# nothing.
-target_compile_definitions(ninthwise_options INTERFACE _FILE_OFFSET_BITS=64 _TIME_BITS=64)
+# nothing. A library built from source with the tests links this alone, so
+# that both sides of its interface agree on those types.
+add_library(ninthwise_abi INTERFACE)
+target_compile_definitions(ninthwise_abi INTERFACE _FILE_OFFSET_BITS=64 _TIME_BITS=64)
+target_link_libraries(ninthwise_options INTERFACE ninthwise_abi)
 
 # The program names its own source files (the call a run-time error is
 # reported at) and its debug information names the folders it was compiled in.

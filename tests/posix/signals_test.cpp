@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -112,6 +113,20 @@ void wait_for_a_key_until(int number, int terminal_fd) {
   _exit(0);
 }
 
+// Whether a process that raises the signal at its default action dies by it
+// here. An emulator may keep a signal number for itself and never deliver it
+// (qemu-user does so with the highest real-time signal).
+bool delivered_here(int number) {
+  const pid_t child = fork();
+  if (child == 0) {
+    raise(number);
+    _exit(0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return true;
+  return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 class EndingByAnySignal : public ::testing::TestWithParam<int> {};
 
 // The game waits for a key with the cursor hidden; the signal arrives. The
@@ -120,6 +135,7 @@ class EndingByAnySignal : public ::testing::TestWithParam<int> {};
 TEST_P(EndingByAnySignal, GivesTheTerminalBackThenDiesByTheSignal) {
   const int number = GetParam();
   if (!signal_is_default(number)) GTEST_SKIP() << "another handler owns this signal here";
+  if (!delivered_here(number)) GTEST_SKIP() << "this host (an emulator) never delivers the signal";
   GTEST_FLAG_SET(death_test_style, "fast");
   Pty pty;
   if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal available";
