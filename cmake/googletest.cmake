@@ -7,9 +7,11 @@ set(NINTHWISE_GOOGLETEST_SOURCE "" CACHE PATH "GoogleTest sources to build here 
 if(NINTHWISE_GOOGLETEST_SOURCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${NINTHWISE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  # The same time and file offset types as the code it tests.
+  # The same time and file offset types as the code it tests; its own
+  # warnings are not this project's to mend.
   foreach(target gtest gtest_main gmock gmock_main)
     target_link_libraries(${target} PRIVATE ninthwise_abi)
+    target_compile_options(${target} PRIVATE -w)
     if(NOT TARGET GTest::${target})
       add_library(GTest::${target} ALIAS ${target})
     endif()

@@ -401,7 +401,7 @@ TEST(KeyDecoder, ChunkBoundariesDoNotChangeTheKeys) {
     expected.push_back(c.key);
   }
   for (std::size_t chunk = 1; chunk <= 9; ++chunk) {
-    SCOPED_TRACE("chunks of " + std::to_string(chunk));
+    SCOPED_TRACE(testing::Message() << "chunks of " << chunk);
     KeyDecoder decoder;
     Keys keys;
     for (std::size_t at = 0; at < stream.size(); at += chunk) {
