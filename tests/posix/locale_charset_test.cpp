@@ -4,6 +4,7 @@
 #include "posix/locale_charset.hpp"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <memory>
 #include <string>
@@ -13,8 +14,19 @@
 namespace ninthwise {
 namespace {
 
+using testing::c_utf8_here;
 using testing::LocaleScope;
 using testing::PrivateLatin1;
+
+// Whether this host's C library has a converter from the set to UTF-8: a
+// cross target's C library, run on the build machine or under an emulator,
+// may come without the modules of its converters.
+bool convertible_here(const char* charset) {
+  const iconv_t converter = iconv_open("UTF-8", charset);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(converter);
+  return true;
+}
 
 class LocaleCharsetTest : public ::testing::Test {
  protected:
@@ -47,13 +59,16 @@ TEST_F(LocaleCharsetTest, TheFirstOfLcAllLcCtypeAndLangThatIsSetDecides) {
       {"a missing UTF-8 locale spelled otherwise", "xx_YY.UTF-8@euro", nullptr, nullptr, "UTF-8"},
       {"a missing Latin-1 locale", nullptr, nullptr, "xx_YY.ISO-8859-1", "ANSI_X3.4-1968"},
   };
+  const bool utf8_here = c_utf8_here();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.charset == "UTF-8" && !utf8_here) continue;
     const LocaleScope scope(c.lc_all, c.lc_ctype, c.lang);
     const LocaleCharset charset;
     EXPECT_EQ(charset.name(), c.charset);
     EXPECT_EQ(charset.utf8(), c.charset == "UTF-8");
   }
+  if (!utf8_here) GTEST_SKIP() << testing::no_c_utf8;
   if (!latin1().ready()) GTEST_SKIP() << PrivateLatin1::why_not;
   const LocaleScope scope(nullptr, nullptr, PrivateLatin1::name, latin1().locpath());
   EXPECT_EQ(LocaleCharset().name(), "ISO-8859-1");
@@ -136,7 +151,8 @@ TEST_F(LocaleCharsetTest, PrintableTextIsTheLocalesOwn) {
       {"\xe2\x80\xae", 0, 1, 0},  // the right-to-left override, an invisible mark
       {"\xe2\x82\xac", 3, 1, 0},  // the euro sign
   };
-  {
+  const bool utf8_here = c_utf8_here();
+  if (utf8_here) {
     const LocaleScope scope(nullptr, nullptr, "C.UTF-8");
     const LocaleCharset charset;
     for (const auto& c : cases) EXPECT_EQ(charset.printable_length(c.text), c.utf8) << c.text;
@@ -146,6 +162,7 @@ TEST_F(LocaleCharsetTest, PrintableTextIsTheLocalesOwn) {
     const LocaleCharset charset;
     for (const auto& c : cases) EXPECT_EQ(charset.printable_length(c.text), c.c) << c.text;
   }
+  if (!utf8_here) GTEST_SKIP() << testing::no_c_utf8;
   if (!latin1().ready()) GTEST_SKIP() << PrivateLatin1::why_not;
   const LocaleScope scope(nullptr, nullptr, PrivateLatin1::name, latin1().locpath());
   const LocaleCharset charset;
@@ -183,17 +200,24 @@ TEST(TypedText, AnotherSetBecomesUtf8WithTheEscapeSequencesAsTheyAre) {
        "b"},
       {"ANSI_X3.4-1968", {"\xc3\xa9!"}, "\xef\xbf\xbd\xef\xbf\xbd!"},
   };
+  std::string missing;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.charset);
+    if (!convertible_here(c.charset)) {
+      missing += std::string(" ") + c.charset;
+      continue;
+    }
     TypedText typed(c.charset);
     EXPECT_FALSE(typed.passes_unchanged());
     std::string utf8;
     for (const std::string& read : c.reads) utf8 += typed.to_utf8(read);
     EXPECT_EQ(utf8, c.utf8);
   }
+  if (!missing.empty()) GTEST_SKIP() << "the C library here has no converter for" << missing;
 }
 
 TEST(TypedText, ClearForgetsAHalfReadCharacter) {
+  if (!convertible_here("EUC-JP")) GTEST_SKIP() << "the C library here has no converter for EUC-JP";
   TypedText typed("EUC-JP");
   EXPECT_EQ(typed.to_utf8("\xa4"), "");
   typed.clear();

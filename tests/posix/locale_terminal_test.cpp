@@ -68,6 +68,7 @@ const std::vector<std::uint8_t> name_and_signs = {'Z', 'o', 0x89, ' ',  0x9a,
                                                   'n', 'a', 'l',  0xb1, 0xe3};
 
 TEST_F(LocaleAtTheTerminal, Utf8) {
+  if (!testing::c_utf8_here()) GTEST_SKIP() << testing::no_c_utf8;
   const LocaleScope scope(nullptr, nullptr, "C.UTF-8");
   expect_both_ways(
       {
