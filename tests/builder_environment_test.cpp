@@ -3,6 +3,8 @@
 // console TERM=linux, a builder any locale. Before the first test the terminal
 // type and every locale variable are removed, so a test sees no TERM and the
 // C locale unless it sets its own.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,6 +28,13 @@ bool clear_terminal_and_locale() {
 }
 
 [[maybe_unused]] const bool cleared = clear_terminal_and_locale();
+
+TEST(BuilderEnvironment, NoTerminalTypeOrLocaleReachesTheTests) {
+  EXPECT_EQ(std::getenv("TERM"), nullptr);
+  EXPECT_EQ(std::getenv("LANG"), nullptr);
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    EXPECT_NE(std::strncmp(*entry, "LC_", 3), 0) << *entry;
+}
 
 }  // namespace
 }  // namespace ninthwise::testing
