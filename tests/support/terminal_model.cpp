@@ -12,8 +12,11 @@ namespace ninthwise::testing {
 TerminalModel::TerminalModel(int rows, int columns)
     : rows_(rows),
       columns_(columns),
+#ifndef NINTHWISE_NO_INDEPENDENT_TERMINAL
       independent_(rows, columns),
-      cells_(static_cast<std::size_t>(rows * columns), U' ') {}
+#endif
+      cells_(static_cast<std::size_t>(rows * columns), U' ') {
+}
 
 void TerminalModel::feed(std::string_view bytes) {
   pending_ += bytes;
@@ -24,10 +27,13 @@ void TerminalModel::feed(std::string_view bytes) {
     used += length;
   }
   pending_.erase(0, used);
+#ifndef NINTHWISE_NO_INDEPENDENT_TERMINAL
   independent_.feed(bytes);
   compare_with_independent();
+#endif
 }
 
+#ifndef NINTHWISE_NO_INDEPENDENT_TERMINAL
 namespace {
 
 std::string code_point(char32_t glyph) {
@@ -66,6 +72,7 @@ void TerminalModel::compare_with_independent() {
                     (independent_.cursor_visible() ? "shown" : "hidden"));
   }
 }
+#endif
 
 std::string TerminalModel::row_bytes(int row) const {
   std::string bytes;

@@ -44,7 +44,9 @@ class TerminalModel {
   char32_t& cell(int row, int column);
   char32_t cell(int row, int column) const;
   void fault(std::string what) { faults_.push_back(std::move(what)); }
+#ifndef NINTHWISE_NO_INDEPENDENT_TERMINAL
   void compare_with_independent();
+#endif
 
   std::size_t take(std::string_view bytes);
   std::size_t take_glyph(std::string_view bytes);
@@ -56,8 +58,10 @@ class TerminalModel {
 
   int rows_;
   int columns_;
+#ifndef NINTHWISE_NO_INDEPENDENT_TERMINAL
   IndependentTerminal independent_;
   bool disagreed_ = false;  // with the independent terminal, reported once
+#endif
   std::u32string cells_;
   std::string pending_;
   int row_ = 1;
