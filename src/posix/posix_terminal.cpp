@@ -150,7 +150,7 @@ void PosixTerminal::query_size() {
 void PosixTerminal::before_waiting() {
   if (output_.displayed()) display_->before_wait();
   gather_display_bytes();
-  output_.flush(TerminalOutput::Handover::all_gathered, true);
+  output_.flush(TerminalOutput::Handover::all_gathered, TerminalOutput::OnFailure::end_program);
 }
 
 void PosixTerminal::present() { present_and_hand_over(TerminalOutput::Handover::what_is_due); }
@@ -166,7 +166,7 @@ void PosixTerminal::present_and_hand_over(TerminalOutput::Handover what) {
   // The crash path is to give back what the game has changed since.
   if (display_->crash_bytes_changed() && output_.displayed()) arm_emergency();
   gather_display_bytes();
-  output_.flush(what, true);
+  output_.flush(what, TerminalOutput::OnFailure::end_program);
 }
 
 // Looked at by every key call, before it answers from keys already waiting
@@ -184,7 +184,7 @@ void PosixTerminal::attend_signals() {
 void PosixTerminal::suspend() {
   if (output_.displayed()) display_->stop();
   gather_display_bytes();
-  output_.flush(TerminalOutput::Handover::all_gathered, true);
+  output_.flush(TerminalOutput::Handover::all_gathered, TerminalOutput::OnFailure::end_program);
   modes_.leave_raw();
   signals_.stop_process();
   signals_.take_continue();
@@ -308,7 +308,7 @@ void PosixTerminal::restore() {
     display_->end();
   }
   gather_display_bytes();
-  output_.flush(TerminalOutput::Handover::all_gathered, false);
+  output_.flush(TerminalOutput::Handover::all_gathered, TerminalOutput::OnFailure::go_on);
   modes_.leave_raw();
   signals_.disarm_emergency();
 }

@@ -30,7 +30,7 @@ void TerminalOutput::to_display(std::string_view bytes) {
 
 void TerminalOutput::to_output(char byte) { stdout_out_ += byte; }
 
-void TerminalOutput::flush(Handover what, bool may_throw) {
+void TerminalOutput::flush(Handover what, OnFailure on_failure) {
   const auto waits = [&](const std::string& gathered) {
     return what == Handover::what_is_due && !due_ && gathered.size() < output_block;
   };
@@ -51,7 +51,7 @@ void TerminalOutput::flush(Handover what, bool may_throw) {
     stdout_out_.clear();
   }
   if (display_out_.empty() && stdout_out_.empty()) due_ = false;
-  if (!may_throw) return;
+  if (on_failure == OnFailure::go_on) return;
   if (display_error == EINTR || stdout_error == EINTR) {
     if (cut_write_thrown_) return;
     cut_write_thrown_ = true;

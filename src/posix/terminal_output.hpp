@@ -38,15 +38,18 @@ class TerminalOutput {
   // everything once direct console output asked for it), as at a present;
   // or all that is gathered, before a wait and at the end.
   enum class Handover { what_is_due, all_gathered };
+  // What a failed write does: end the program (hang-up, the ending signal),
+  // or nothing more, once the program is giving the terminal back anyway.
+  enum class OnFailure { end_program, go_on };
 
   // Writes what is gathered, the display's first. A display that fails has
-  // gone away (hang-up): with may_throw the program then ends as if hung
+  // gone away (hang-up): with OnFailure::end_program the program then ends as if hung
   // up. Both are written before either failure is answered; later output to
   // a stream that failed is dropped, so the end sequence can still run. A
   // write that an ending signal cut short ends the program as that signal
   // does at a key wait, once; what it had left is dropped, and later writes
   // go out as far as the stream takes them without waiting.
-  void flush(Handover what, bool may_throw);
+  void flush(Handover what, OnFailure on_failure);
 
  private:
   const SignalWatch& signals_;

@@ -74,12 +74,12 @@ class Gathered : public ::testing::Test {
 TEST_F(Gathered, HandedOverWhole) {
   output.to_display("\x1b[5;1HYeah!");
   gather(output, "out");
-  output.flush(TerminalOutput::Handover::what_is_due, true);
+  output.flush(TerminalOutput::Handover::what_is_due, TerminalOutput::OnFailure::end_program);
   output.to_display("\r\n 12 + 7 =?");
-  output.flush(TerminalOutput::Handover::what_is_due, true);
+  output.flush(TerminalOutput::Handover::what_is_due, TerminalOutput::OnFailure::end_program);
   EXPECT_EQ(display.arrived(), "");
   EXPECT_EQ(standard_output.arrived(), "");
-  output.flush(TerminalOutput::Handover::all_gathered, true);
+  output.flush(TerminalOutput::Handover::all_gathered, TerminalOutput::OnFailure::end_program);
   EXPECT_EQ(display.arrived(), "\x1b[5;1HYeah!\r\n 12 + 7 =?");
   EXPECT_EQ(standard_output.arrived(), "out");
 }
@@ -90,11 +90,11 @@ TEST_F(Gathered, DueAfterDirectConsoleOutput) {
   output.to_display("cells");
   gather(output, "\a");
   output.make_due();
-  output.flush(TerminalOutput::Handover::what_is_due, true);
+  output.flush(TerminalOutput::Handover::what_is_due, TerminalOutput::OnFailure::end_program);
   EXPECT_EQ(display.arrived(), "cells");
   EXPECT_EQ(standard_output.arrived(), "\a");
   output.to_display("more");
-  output.flush(TerminalOutput::Handover::what_is_due, true);
+  output.flush(TerminalOutput::Handover::what_is_due, TerminalOutput::OnFailure::end_program);
   EXPECT_EQ(display.arrived(), "");
 }
 
@@ -103,15 +103,15 @@ TEST_F(Gathered, DueAfterDirectConsoleOutput) {
 TEST_F(Gathered, AFullBlockGoesOutAtAPresent) {
   output.to_display(std::string(8191, 'd'));
   gather(output, std::string(8191, 'o'));
-  output.flush(TerminalOutput::Handover::what_is_due, true);
+  output.flush(TerminalOutput::Handover::what_is_due, TerminalOutput::OnFailure::end_program);
   EXPECT_EQ(display.arrived(), "");
   EXPECT_EQ(standard_output.arrived(), "");
   output.to_display("d");
-  output.flush(TerminalOutput::Handover::what_is_due, true);
+  output.flush(TerminalOutput::Handover::what_is_due, TerminalOutput::OnFailure::end_program);
   EXPECT_EQ(display.arrived().size(), 8192u);
   EXPECT_EQ(standard_output.arrived(), "");
   gather(output, "o");
-  output.flush(TerminalOutput::Handover::what_is_due, true);
+  output.flush(TerminalOutput::Handover::what_is_due, TerminalOutput::OnFailure::end_program);
   EXPECT_EQ(standard_output.arrived().size(), 8192u);
 }
 
@@ -151,7 +151,8 @@ TEST_P(StdoutFailure, AnsweredAsItsErrnoSaysThenDropped) {
       TerminalOutput output(-1, false, fd, signals);
       gather(output, "lost");
       try {
-        output.flush(TerminalOutput::Handover::all_gathered, true);
+        output.flush(TerminalOutput::Handover::all_gathered,
+                     TerminalOutput::OnFailure::end_program);
       } catch (const HostSignal& host_signal) {
         by_signal = true;
         answer = host_signal.number;
@@ -161,7 +162,8 @@ TEST_P(StdoutFailure, AnsweredAsItsErrnoSaysThenDropped) {
       // Dropped from now on, without another answer.
       gather(output, "more");
       try {
-        output.flush(TerminalOutput::Handover::all_gathered, true);
+        output.flush(TerminalOutput::Handover::all_gathered,
+                     TerminalOutput::OnFailure::end_program);
       } catch (...) {
         _exit(4);
       }
@@ -218,7 +220,7 @@ TEST(DisplayFailure, AHangUpOnceAfterStandardOutputIsWritten) {
   output.to_display("cells");
   gather(output, "out");
   try {
-    output.flush(TerminalOutput::Handover::all_gathered, true);
+    output.flush(TerminalOutput::Handover::all_gathered, TerminalOutput::OnFailure::end_program);
     ADD_FAILURE() << "a write to a vanished terminal reported as written";
   } catch (const HostSignal& host_signal) {
     EXPECT_EQ(host_signal.number, SIGHUP);
@@ -227,7 +229,8 @@ TEST(DisplayFailure, AHangUpOnceAfterStandardOutputIsWritten) {
   EXPECT_TRUE(output.display_gone());
   EXPECT_FALSE(output.displayed());
   output.to_display("more");
-  EXPECT_NO_THROW(output.flush(TerminalOutput::Handover::all_gathered, true));
+  EXPECT_NO_THROW(
+      output.flush(TerminalOutput::Handover::all_gathered, TerminalOutput::OnFailure::end_program));
 }
 
 TEST(DisplayFailure, NotAnsweredWhereNothingMayThrow) {
@@ -237,7 +240,8 @@ TEST(DisplayFailure, NotAnsweredWhereNothingMayThrow) {
   TerminalOutput output(pty.slave(), false, -1, signals);
   pty.close_master();
   output.to_display("cells");
-  EXPECT_NO_THROW(output.flush(TerminalOutput::Handover::all_gathered, false));
+  EXPECT_NO_THROW(
+      output.flush(TerminalOutput::Handover::all_gathered, TerminalOutput::OnFailure::go_on));
   EXPECT_TRUE(output.display_gone());
 }
 
