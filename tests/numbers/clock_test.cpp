@@ -2,12 +2,20 @@
 #include "numbers/clock.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <bit>
 #include <cstdint>
+#include <ctime>
 
 namespace ninthwise {
 namespace {
+
+// The host's clock reads on past 2038, and a record or a folder entry past
+// 2 GiB is read, on 32-bit targets too: the build gives the time and file
+// offset types 64 bits wherever the C library's default is 32.
+static_assert(sizeof(std::time_t) >= 8, "time_t of 32 bits ends in 2038");
+static_assert(sizeof(off_t) >= 8, "off_t of 32 bits stops at 2 GiB");
 
 class FixedClock : public Clock {
  public:
